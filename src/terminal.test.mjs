@@ -1,0 +1,242 @@
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { bootConsole, DECODER_RECORD, launchBrowser, openConsole } from "./testing/page-harness.mjs";
+
+let browser;
+before(async () => (browser = await launchBrowser()));
+after(() => browser.close());
+
+describe("screen and paced printer", () => {
+  test("the banner is printed one line every 50 ms after the load event", async () => {
+    const game = await openConsole(browser);
+    const banner = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
+    for (let shown = 1; shown <= banner.length; shown++) {
+      assert.deepEqual(await game.lines(), banner.slice(0, shown));
+      await game.tick(49);
+      assert.equal((await game.lines()).length, shown);
+      await game.tick(1);
+    }
+    assert.equal(await game.prompt(), "C:\\>");
+    assert.equal(await game.page.title(), "HollowgateDOS（伪 DOS 页面示例）");
+    await game.close();
+  });
+
+  test("empty lines take no space and text lines do", async () => {
+    const game = await bootConsole(browser);
+    const heights = await game.page.$$eval("#terminal > div", (lines) => lines.map((l) => l.offsetHeight));
+    assert.equal(heights[0], 0);
+    assert.equal(heights[2], 0);
+    assert.ok(heights[1] > 0 && heights[3] > 0);
+    await game.close();
+  });
+
+  test("two answers printed at once interleave line by line", async () => {
+    const game = await bootConsole(browser);
+    const before = (await game.lines()).length;
+    await game.submit("help");
+    await game.submit("dir");
+    assert.deepEqual((await game.lines()).slice(before), ["C:\\>help", "cd <folder name>", "C:\\>dir", "\\DOS"]);
+    await game.settle();
+    assert.deepEqual((await game.lines()).slice(before + 4), [
+      "dir", "browser.EXE", "reboot", "config.SYS", "shutdown", "io.SYS", "", "",
+    ]);
+    await game.close();
+  });
+
+  test("printed text is never read as mark-up and long lines wrap at the bottom of the output", async () => {
+    const game = await bootConsole(browser);
+    const markup = "<b>bold</b>" + "x".repeat(300);
+    await game.command(markup);
+    for (let i = 0; i < 10; i++) await game.command("help");
+    const view = await game.page.evaluate(() => {
+      const terminal = document.getElementById("terminal");
+      const echo = [...terminal.children].find((line) => line.textContent.includes("<b>"));
+      return {
+        bold: terminal.querySelectorAll("b").length,
+        echoHeight: echo.offsetHeight,
+        lineHeight: terminal.children[1].offsetHeight,
+        atBottom: terminal.scrollTop + terminal.clientHeight >= terminal.scrollHeight - 1,
+        scrolled: terminal.scrollTop > 0,
+      };
+    });
+    assert.equal(view.bold, 0);
+    assert.ok(view.echoHeight > view.lineHeight, "a long line wraps");
+    assert.ok(view.scrolled && view.atBottom, "the newest line is in view");
+    await game.close();
+  });
+});
+
+describe("input line", () => {
+  test("the history walks with the arrow keys and keeps trimmed, non-empty lines", async () => {
+    const game = await bootConsole(browser);
+    for (const line of ["  dir  ", "help", "", "cd dos"]) await game.command(line);
+    const walk = [
+      ["ArrowUp", "cd dos"],
+      ["ArrowUp", "help"],
+      ["ArrowUp", "dir"],
+      ["ArrowUp", "dir"],
+      ["ArrowDown", "help"],
+      ["Control+ArrowDown", "cd dos"],
+      ["ArrowDown", ""],
+      ["ArrowDown", ""],
+      ["Control+ArrowUp", "cd dos"],
+      ["ArrowUp", "help"],
+    ];
+    for (const [key, expected] of walk) {
+      await game.page.keyboard.press(key);
+      assert.equal(await game.fieldValue(), expected, `after ${key}`);
+      const caret = await game.page.$eval("#inputLine", (f) => [f.selectionStart, f.selectionEnd]);
+      assert.deepEqual(caret, [expected.length, expected.length], `caret after ${key}`);
+    }
+    await game.close();
+  });
+
+  test("an empty submit after recalling an entry leaves the cursor on it", async () => {
+    const game = await bootConsole(browser);
+    for (const line of ["dir", "help", "cd dos"]) await game.command(line);
+    await game.page.keyboard.press("ArrowUp");
+    await game.page.keyboard.press("ArrowUp");
+    assert.equal(await game.fieldValue(), "help");
+    for (let i = 0; i < "help".length; i++) await game.page.keyboard.press("Backspace");
+    assert.deepEqual(await game.command(""), ["C:\\>", ""]);
+    await game.page.keyboard.press("ArrowUp");
+    assert.equal(await game.fieldValue(), "dir");
+    await game.close();
+  });
+
+  test("the arrow keys do nothing while the history is empty", async () => {
+    const game = await bootConsole(browser);
+    await game.page.keyboard.type("abc");
+    await game.page.keyboard.press("ArrowLeft");
+    await game.page.keyboard.press("ArrowUp");
+    await game.page.keyboard.press("ArrowDown");
+    assert.equal(await game.fieldValue(), "abc");
+    assert.equal(await game.page.$eval("#inputLine", (f) => f.selectionStart), 2);
+    await game.close();
+  });
+
+  test("the key filter cancels the browser's own keys and passes typing keys", async () => {
+    const game = await bootConsole(browser);
+    await game.page.evaluate(() => {
+      window.keyResults = [];
+      window.addEventListener("keydown", (e) => window.keyResults.push([e.key, e.defaultPrevented]));
+    });
+    const cases = [
+      ["F1", true], ["F5", true], ["F12", true], ["Escape", true], ["Tab", true],
+      ["Insert", true], ["Delete", true], ["Pause", true],
+      ["Control+a", true], ["Control+v", true], ["Alt+ArrowLeft", true], ["Meta+a", true],
+      ["Control+Alt+q", true],
+      ["f", false], ["Shift+F", false], ["Backspace", false], ["ArrowLeft", false],
+      ["Home", false], ["End", false], ["x", false],
+    ];
+    const observed = [];
+    for (const [combo] of cases) {
+      await game.page.evaluate(() => (window.keyResults = []));
+      await game.page.keyboard.press(combo);
+      const [, prevented] = await game.page.evaluate(() => window.keyResults.at(-1));
+      observed.push([combo, prevented]);
+    }
+    assert.deepEqual(observed, cases);
+    await game.close();
+  });
+
+  test("Delete does not delete and Backspace does", async () => {
+    const game = await bootConsole(browser);
+    await game.page.keyboard.type("abc");
+    await game.page.keyboard.press("Home");
+    await game.page.keyboard.press("Delete");
+    assert.equal(await game.fieldValue(), "abc");
+    await game.page.keyboard.press("End");
+    await game.page.keyboard.press("Backspace");
+    assert.equal(await game.fieldValue(), "ab");
+    await game.close();
+  });
+
+  test("Enter with Ctrl, Alt or Shift still submits", async () => {
+    const game = await bootConsole(browser);
+    for (const modifier of ["Control", "Alt", "Shift"]) {
+      const before = (await game.lines()).length;
+      await game.page.keyboard.type("help me");
+      await game.page.keyboard.press(`${modifier}+Enter`);
+      await game.settle();
+      assert.deepEqual((await game.lines()).slice(before), ["C:\\>help me", "Unknown command. Type 'help' to get assistance."], modifier);
+      assert.equal(await game.fieldValue(), "");
+    }
+    await game.close();
+  });
+
+  test("the focus keeper holds the field and selects its text", async () => {
+    const game = await bootConsole(browser);
+    const focusState = () =>
+      game.page.evaluate(() => {
+        const field = document.getElementById("inputLine");
+        return [document.activeElement === field, field.selectionStart, field.selectionEnd];
+      });
+    await game.page.keyboard.type("abc");
+    await game.page.mouse.click(400, 200);
+    assert.deepEqual(await focusState(), [true, 0, 3]);
+    await game.page.keyboard.type("x");
+    assert.equal(await game.fieldValue(), "x");
+
+    await game.page.evaluate(() => document.getElementById("inputLine").blur());
+    await game.tick(1);
+    assert.deepEqual(await focusState(), [true, 0, 1]);
+
+    const selected = await game.page.evaluate(() => {
+      const line = document.querySelector("#terminal > div:nth-child(2)");
+      line.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
+      return String(window.getSelection());
+    });
+    assert.equal(selected, "x", "no output text can be selected");
+    await game.close();
+  });
+});
+
+describe("shutdown and reboot", () => {
+  test("shutdown prints, closes the console and calls exit_app 500 ms later", async () => {
+    const game = await bootConsole(browser, { bridge: "hangs" });
+    const before = (await game.lines()).length;
+    await game.submit("shutdown");
+    assert.equal(await game.page.$eval("#inputLine", (f) => f.disabled), true);
+    await game.tick(499);
+    assert.deepEqual(await game.page.evaluate(() => window.invokedCommands), []);
+    await game.tick(1);
+    assert.deepEqual(await game.page.evaluate(() => window.invokedCommands), ["exit_app"]);
+    await game.page.keyboard.type("help");
+    await game.page.keyboard.press("Enter");
+    await game.settle();
+    assert.deepEqual((await game.lines()).slice(before), ["C:\\>shutdown", "Shutting down..."]);
+    assert.deepEqual(game.errors, []);
+    await game.close();
+  });
+
+  test("shutdown lets no error escape, with a refusing bridge or none", async () => {
+    for (const bridge of ["rejects", undefined]) {
+      const game = await bootConsole(browser, { bridge });
+      const output = await game.command("SHUTDOWN");
+      assert.deepEqual(output, ["C:\\>SHUTDOWN", "Shutting down..."]);
+      await game.settle();
+      assert.deepEqual(game.errors, [], `bridge: ${bridge}`);
+      await game.close();
+    }
+  });
+
+  test("reboot reloads the page: new banner, empty history, record kept", async () => {
+    const game = await bootConsole(browser, { stored: JSON.stringify(DECODER_RECORD) });
+    await game.commands("browser", "exit");
+    await game.submit("reboot");
+    assert.deepEqual((await game.lines()).slice(-2), ["C:\\>reboot", "..."]);
+    assert.equal(await game.page.$eval("#inputLine", (f) => f.disabled), true);
+    await game.tick(499);
+    assert.equal((await game.lines()).at(-1), "...");
+    const reloaded = game.page.waitForEvent("load");
+    await game.tick(1);
+    await reloaded;
+    await game.settle();
+    assert.deepEqual(await game.lines(), ["", "HollowgateDOS", "", "Type 'help' to get assistance."]);
+    await game.page.keyboard.press("ArrowUp");
+    assert.equal(await game.fieldValue(), "");
+    assert.ok((await game.command("dir")).includes("decoder.EXE"));
+    await game.close();
+  });
+});
