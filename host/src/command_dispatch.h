@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hollowgate {
+
+// The page's only host command. Compared byte for byte: no case folding, no trimming.
+inline constexpr std::string_view kExitCommand = "exit_app";
+
+struct CommandOutcome {
+    bool exit = false;
+    std::string rejection;  // the error text the page's call is rejected with
+};
+
+CommandOutcome dispatch_command(std::string_view name);
+
+}  // namespace hollowgate

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hollowgate {
+
+// Turns the path of a page request into a page-store path: one trailing "/"
+// removed, then percent-escapes decoded. A "%" not followed by two hex digits
+// stays as it is.
+std::string decode_request_path(std::string_view path);
+
+}  // namespace hollowgate

@@ -1,0 +1,232 @@
+#include "shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "glib_ptr.h"
+#include "icon.h"
+#include "identity.h"
+
+namespace hollowgate {
+namespace {
+
+std::string owned_string(gchar* text) {
+    GCharPtr owner(text);
+    return owner ? std::string(owner.get()) : std::string();
+}
+
+std::string in_app_folder(const gchar* base) {
+    return owned_string(g_build_filename(base, std::string(kIdentifier).c_str(), nullptr));
+}
+
+bool is_own_page(const gchar* uri) {
+    return uri && std::string_view(uri).starts_with(std::string(kPageOrigin) + "/");
+}
+
+// A browser's context menu (Reload, Back, Inspect) has no place in the game.
+gboolean suppress_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                               gpointer) {
+    return TRUE;
+}
+
+}  // namespace
+
+struct Shell::Impl {
+    ShellHandlers handlers;
+    Shell* shell = nullptr;
+    const AppContext* context = nullptr;
+    GObjectPtr<GtkApplication> application;
+    GObjectPtr<WebKitWebContext> web_context;
+    GtkWidget* main_window = nullptr;  // owned by GTK while it is open
+    WebKitWebView* web_view = nullptr;
+
+    GtkWindow* window(std::string_view label) const {
+        if (!main_window) return nullptr;
+        return label == gtk_widget_get_name(main_window) ? GTK_WINDOW(main_window) : nullptr;
+    }
+
+    void create_main_window();
+    WebKitWebContext* create_web_context();
+    WebKitUserContentManager* create_content_manager();
+
+    static gint on_command_line(GApplication*, GApplicationCommandLine* command_line, Impl* self);
+    static void on_page_request(WebKitURISchemeRequest* request, Impl* self);
+    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, Impl* self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, Impl*);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, Impl* self);
+};
+
+Shell::Shell(ShellHandlers handlers) : impl_(std::make_unique<Impl>()) {
+    impl_->handlers = std::move(handlers);
+    impl_->shell = this;
+}
+
+Shell::~Shell() = default;
+
+int Shell::run(const AppContext& context, int argc, char** argv) {
+    impl_->context = &context;
+    // The program name becomes the window class, which desktops match with
+    // the desktop entry named after the identifier.
+    g_set_prgname(std::string(kIdentifier).c_str());
+    g_set_application_name("HollowgateDOS");
+    if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
+
+    impl_->application.reset(
+        gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    g_signal_connect(impl_->application.get(), "command-line", G_CALLBACK(Impl::on_command_line),
+                     impl_.get());
+    GErrorPtr error;
+    if (!g_application_register(G_APPLICATION(impl_->application.get()), nullptr,
+                                GErrorOut(error))) {
+        throw ShellError(error ? error->message : "cannot register the application");
+    }
+    return g_application_run(G_APPLICATION(impl_->application.get()), argc, argv);
+}
+
+bool Shell::fullscreen(std::string_view label) {
+    GtkWindow* window = impl_->window(label);
+    if (window) gtk_window_fullscreen(window);
+    return window != nullptr;
+}
+
+bool Shell::focus(std::string_view label) {
+    GtkWindow* window = impl_->window(label);
+    if (window) gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+    return window != nullptr;
+}
+
+gint Shell::Impl::on_command_line(GApplication*, GApplicationCommandLine* command_line,
+                                  Impl* self) {
+    if (g_application_command_line_get_is_remote(command_line)) {
+        ForwardedLaunch launch;
+        const gchar* cwd = g_application_command_line_get_cwd(command_line);
+        launch.working_directory = cwd ? cwd : "";
+        gint argc = 0;
+        gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+        for (gint i = 0; i < argc; ++i) launch.arguments.emplace_back(argv[i]);
+        g_strfreev(argv);
+        self->handlers.second_launch(*self->shell, launch);
+        return EXIT_SUCCESS;
+    }
+    if (!self->main_window) {
+        self->create_main_window();
+        self->handlers.setup(*self->shell);
+    }
+    return EXIT_SUCCESS;
+}
+
+WebKitWebContext* Shell::Impl::create_web_context() {
+    // A persistent profile in the identifier's folders keeps the page's local storage.
+    const std::string data_dir = in_app_folder(g_get_user_data_dir());
+    const std::string cache_dir = in_app_folder(g_get_user_cache_dir());
+    GObjectPtr<WebKitWebsiteDataManager> data(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+    web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
+    webkit_web_context_register_uri_scheme(
+        web_context.get(), std::string(kPageScheme).c_str(),
+        reinterpret_cast<WebKitURISchemeRequestCallback>(on_page_request), this, nullptr);
+    return web_context.get();
+}
+
+WebKitUserContentManager* Shell::Impl::create_content_manager() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string channel(kBridgeChannel);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(),
+                                                                           nullptr);
+    g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
+                     G_CALLBACK(on_bridge_message), this);
+    WebKitUserScript* bridge =
+        webkit_user_script_new(context->bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, bridge);
+    webkit_user_script_unref(bridge);
+    return content;
+}
+
+void Shell::Impl::create_main_window() {
+    const WindowDescription& description = context->window;
+    main_window = gtk_application_window_new(application.get());
+    gtk_widget_set_name(main_window, std::string(description.label).c_str());
+    gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
+
+    GBytesPtr icon_bytes(g_bytes_new(context->icon_rgba.data(), context->icon_rgba.size()));
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(icon_bytes.get(), GDK_COLORSPACE_RGB, TRUE,
+                                                         8, kIconSize, kIconSize, kIconSize * 4));
+    gtk_window_set_icon(GTK_WINDOW(main_window), icon.get());
+    g_signal_connect(main_window, "delete-event", G_CALLBACK(on_delete_event), this);
+
+    GObjectPtr<WebKitUserContentManager> content(create_content_manager());
+    web_view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", create_web_context(),
+                                     "user-content-manager", content.get(), nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    g_signal_connect(web_view, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
+
+    webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
+    gtk_widget_show_all(main_window);
+}
+
+void Shell::Impl::on_page_request(WebKitURISchemeRequest* request, Impl* self) {
+    const gchar* path = webkit_uri_scheme_request_get_path(request);
+    const auto page = self->context->pages.lookup(path ? path : "");
+    if (!page) {
+        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+        return;
+    }
+    GBytesPtr bytes(g_bytes_new(page->data(), page->size()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page->size())));
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/html; charset=utf-8");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean Shell::Impl::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, Impl* self) {
+    // Taken as bytes, so a name with a NUL in it is compared whole.
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    const std::string name(data ? data : "", size);
+    // Only the game's own page may send host commands.
+    const std::string rejection = is_own_page(webkit_web_view_get_uri(self->web_view))
+                                      ? self->handlers.command(name)
+                                      : "host commands are not available to this page";
+    webkit_script_message_reply_return_error_message(reply, rejection.c_str());
+    return TRUE;
+}
+
+gboolean Shell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, Impl*) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    // The window shows the game and nothing else: no other address, no pop-up.
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(
+        webkit_navigation_policy_decision_get_navigation_action(navigation));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        is_own_page(webkit_uri_request_get_uri(request))) {
+        return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean Shell::Impl::on_delete_event(GtkWidget*, GdkEvent*, Impl* self) {
+    self->handlers.close_requested();
+    return TRUE;
+}
+
+}  // namespace hollowgate
