@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "identity.h"
 #include "page_store.h"
 
 namespace hollowgate {
@@ -17,7 +18,7 @@ struct WindowDescription {
 };
 
 inline constexpr WindowDescription kMainWindow{
-    .label = "main", .title = "hollowgatedos", .width = 800, .height = 600};
+    .label = "main", .title = kProductName, .width = 800, .height = 600};
 
 // Scheme and host never change: the page's saved record belongs to this origin.
 inline constexpr std::string_view kPageScheme = "hollowgatedos";

@@ -8,6 +8,5 @@ inline constexpr std::string_view kProductName = "hollowgatedos";
 // Names the program to the desktop and names its data folder: changing it
 // loses every player's saved record.
 inline constexpr std::string_view kIdentifier = "var.evuvovezezuvu.zuz";
-inline constexpr std::string_view kVersion = HOLLOWGATE_VERSION;
 
 }  // namespace hollowgate

@@ -9,6 +9,10 @@ struct PathCase {
     std::string decoded;
 };
 
+void PrintTo(const PathCase& path_case, std::ostream* out) {
+    *out << '"' << path_case.raw << '"';
+}
+
 class DecodeRequestPath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(DecodeRequestPath, DecodesEscapesAndDropsOneTrailingSlash) {
