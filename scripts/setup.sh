@@ -8,8 +8,9 @@ packages=(
   cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
   # console faces
   fonts-unifont fonts-dotgothic16
-  # tests: browser, desktop session, screenshots
+  # tests: browser, desktop session, screenshots, package checks
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -240,3 +240,33 @@ describe("shutdown and reboot", () => {
     await game.close();
   });
 });
+
+describe("console faces", () => {
+  test("both faces load from the system and full-width art keeps a grid of two half cells", async () => {
+    const game = await bootConsole(browser);
+    const measured = await game.page.evaluate(async () => {
+      const loaded = {};
+      for (const family of ["clacon", "Pixel"]) {
+        const faces = await document.fonts.load(`20px "${family}"`, "＠");
+        loaded[family] = faces.map((face) => face.status);
+      }
+      const widthOf = (text) => {
+        const span = document.createElement("span");
+        span.textContent = text;
+        document.getElementById("terminal").appendChild(span);
+        const width = span.getBoundingClientRect().width;
+        span.remove();
+        return width;
+      };
+      const halfCell = widthOf("0".repeat(20)) / 20;
+      const artCharacters = [..."\u3000．，／＼＝＠［］＾｀ｏ＿｜＜￣ｖｗＯ。"];
+      const cells = Object.fromEntries(artCharacters.map((ch) => [ch, widthOf(ch.repeat(10)) / 10 / halfCell]));
+      return { loaded, cells };
+    });
+    assert.deepEqual(measured.loaded, { clacon: ["loaded"], Pixel: ["loaded"] });
+    for (const [ch, cells] of Object.entries(measured.cells)) {
+      assert.ok(Math.abs(cells - 2) < 0.001, `${ch} is ${cells} half cells wide`);
+    }
+    await game.close();
+  });
+});

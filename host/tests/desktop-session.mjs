@@ -91,11 +91,14 @@ export class DesktopSession {
     return run(command, args, { env: this.env });
   }
 
-  /** Starts the program; `exited` resolves to { code, signal, stderr }. */
-  launch(envChanges = {}) {
+  /**
+   * Starts the program (the built one unless told otherwise); `exited`
+   * resolves to { code, signal, stderr }.
+   */
+  launch(envChanges = {}, program = PROGRAM) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
-    const child = this.#track(spawn(PROGRAM, [], { env, stdio: ["ignore", "pipe", "pipe"] }));
+    const child = this.#track(spawn(program, [], { env, stdio: ["ignore", "pipe", "pipe"] }));
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
     child.stdout.resume();

@@ -1,0 +1,68 @@
+// Installs the built .deb on this machine, plays the installed program in a
+// virtual desktop, and removes the package again. Needs root or sudo.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { promisify } from "node:util";
+import { DesktopSession } from "../tests/desktop-session.mjs";
+
+const run = promisify(execFile);
+const BUILD = new URL("../../build/", import.meta.url).pathname;
+const APP_ID = "var.evuvovezezuvu.zuz";
+const INSTALLED = {
+  program: "/usr/bin/hollowgatedos",
+  desktopEntry: `/usr/share/applications/${APP_ID}.desktop`,
+  icon: `/usr/share/icons/hicolor/64x64/apps/${APP_ID}.png`,
+  metainfo: `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
+};
+
+function asRoot(command, ...args) {
+  const root = process.getuid() === 0;
+  return run(root ? command : "sudo", root ? args : [command, ...args], {
+    env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" },
+  });
+}
+
+describe("the Debian package", () => {
+  before(async () => {
+    const [deb] = readdirSync(BUILD).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
+    assert.ok(deb, "cpack has built the package");
+    await asRoot("apt-get", "install", "-y", `${BUILD}${deb}`);
+  });
+  after(() => asRoot("apt-get", "remove", "-y", "hollowgatedos").catch(() => {}));
+
+  test("installs the program, a valid desktop entry, the icon and AppStream data", async () => {
+    for (const path of Object.values(INSTALLED)) assert.ok(existsSync(path), path);
+    await run("desktop-file-validate", [INSTALLED.desktopEntry]);
+    await run("appstreamcli", ["validate", "--no-net", INSTALLED.metainfo]);
+    const entry = readFileSync(INSTALLED.desktopEntry, "utf8");
+    for (const line of ["Name=HollowgateDOS", "Categories=Game;", `Icon=${APP_ID}`, "Exec=hollowgatedos"]) {
+      assert.ok(entry.includes(`${line}\n`), line);
+    }
+    const png = readFileSync(INSTALLED.icon);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [64, 64]);
+  });
+
+  test("the installed program plays and shuts down with status 0", async () => {
+    const session = await DesktopSession.start();
+    try {
+      const game = session.launch({}, INSTALLED.program);
+      const window = await session.window();
+      const { stdout } = await session.x("xprop", "-id", window, "WM_CLASS");
+      assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
+      await session.waitForLines(2);
+      await session.type("help");
+      await session.waitForLines(7);
+      await session.type("shutdown");
+      assert.equal((await game.exited).code, 0);
+    } finally {
+      await session.stop();
+    }
+  });
+
+  test("removing the package takes the program away", async () => {
+    await asRoot("apt-get", "remove", "-y", "hollowgatedos");
+    for (const path of Object.values(INSTALLED)) assert.ok(!existsSync(path), path);
+  });
+});
