@@ -36,8 +36,8 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = "
 }
 
 export class DesktopSession {
-  static async start() {
-    const session = new DesktopSession();
+  static async start(screen = SCREEN) {
+    const session = new DesktopSession(screen);
     await session.#startDisplay();
     await session.#startBus();
     session.#track(spawn("openbox", [], { env: session.env, stdio: "ignore" }));
@@ -45,15 +45,26 @@ export class DesktopSession {
     return session;
   }
 
-  constructor() {
+  constructor(screen) {
+    this.screen = screen;
     this.children = [];
     this.dataHome = mkdtempSync(join(tmpdir(), "hollowgate-data-"));
-    this.env = {
-      ...process.env,
-      XDG_DATA_HOME: join(this.dataHome, "data"),
-      XDG_CACHE_HOME: join(this.dataHome, "cache"),
-      NO_AT_BRIDGE: "1",
-    };
+    this.profiles = 0;
+    this.env = { ...process.env, NO_AT_BRIDGE: "1" };
+    this.freshProfile();
+  }
+
+  /** Points later launches at new, empty data and cache folders. */
+  freshProfile() {
+    const profile = join(this.dataHome, `profile-${this.profiles++}`);
+    this.env.XDG_DATA_HOME = join(profile, "data");
+    this.env.XDG_CACHE_HOME = join(profile, "cache");
+    return profile;
+  }
+
+  /** Where the web view keeps the page's local storage in the current profile. */
+  get storageFolder() {
+    return join(this.env.XDG_DATA_HOME, "var.evuvovezezuvu.zuz", "localstorage");
   }
 
   #track(child) {
@@ -63,7 +74,7 @@ export class DesktopSession {
 
   async #startDisplay() {
     const xvfb = this.#track(
-      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"], {
+      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${this.screen.width}x${this.screen.height}x24`, "-nolisten", "tcp"], {
         stdio: ["ignore", "ignore", "ignore", "pipe"],
       }),
     );
@@ -131,15 +142,16 @@ export class DesktopSession {
 
   /** Counts the lines of text on screen above the prompt row. */
   async visibleLines() {
+    const { width, height } = this.screen;
     const { stdout } = await run("import", ["-window", "root", "-depth", "8", "gray:-"], {
       env: this.env,
       encoding: "buffer",
-      maxBuffer: SCREEN.width * SCREEN.height * 2,
+      maxBuffer: width * height * 2,
     });
     let lines = 0;
     let blankRun = Infinity;
-    for (let y = 0; y < SCREEN.height - PROMPT_ROW_HEIGHT; y++) {
-      const row = stdout.subarray(y * SCREEN.width, (y + 1) * SCREEN.width);
+    for (let y = 0; y < height - PROMPT_ROW_HEIGHT; y++) {
+      const row = stdout.subarray(y * width, (y + 1) * width);
       if (row.some((value) => value > 100)) {
         // Gaps of a pixel or two are inside a line of glyphs, not between lines.
         if (blankRun > 2) lines += 1;
