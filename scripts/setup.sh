@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
+  # sanitizers and fuzzing
+  clang libclang-rt-dev
   # console faces
   fonts-unifont fonts-dotgothic16
   # tests: browser, desktop session, screenshots, package checks
