@@ -1,6 +1,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { bootConsole, DECODER_RECORD, launchBrowser, openConsole } from "./testing/page-harness.mjs";
+import { bootConsole, DECODER_RECORD, launchBrowser, LINE_SELECTOR, openConsole } from "./testing/page-harness.mjs";
 
 let browser;
 before(async () => (browser = await launchBrowser()));
@@ -23,7 +23,7 @@ describe("screen and paced printer", () => {
 
   test("empty lines take no space and text lines do", async () => {
     const game = await bootConsole(browser);
-    const heights = await game.page.$$eval("#terminal > div", (lines) => lines.map((l) => l.offsetHeight));
+    const heights = await game.page.$$eval(LINE_SELECTOR, (lines) => lines.map((l) => l.offsetHeight));
     assert.equal(heights[0], 0);
     assert.equal(heights[2], 0);
     assert.ok(heights[1] > 0 && heights[3] > 0);
@@ -43,22 +43,43 @@ describe("screen and paced printer", () => {
     await game.close();
   });
 
+  test("a long output keeps every line in order and the newest in view", async () => {
+    const game = await bootConsole(browser);
+    const count = 64 * 64 + 100;
+    await game.page.evaluate((n) => {
+      for (let i = 0; i < n; i++) writeImmediate(`line ${i}`);
+    }, count);
+    const lines = await game.lines();
+    assert.deepEqual(lines.slice(4), Array.from({ length: count }, (_, i) => `line ${i}`));
+    const view = await game.page.evaluate((selector) => {
+      const terminal = document.getElementById("terminal");
+      const newest = [...document.querySelectorAll(selector)].at(-1).getBoundingClientRect();
+      const area = terminal.getBoundingClientRect();
+      const tops = [...document.querySelectorAll(selector)].slice(-3).map((line) => line.getBoundingClientRect().top);
+      return { inView: newest.bottom <= area.bottom + 1 && newest.top >= area.top, tops };
+    }, LINE_SELECTOR);
+    assert.ok(view.inView);
+    assert.ok(view.tops[0] < view.tops[1] && view.tops[1] < view.tops[2], "lines stack one under another");
+    await game.close();
+  });
+
   test("printed text is never read as mark-up and long lines wrap at the bottom of the output", async () => {
     const game = await bootConsole(browser);
     const markup = "<b>bold</b>" + "x".repeat(300);
     await game.command(markup);
     for (let i = 0; i < 10; i++) await game.command("help");
-    const view = await game.page.evaluate(() => {
+    const view = await game.page.evaluate((selector) => {
       const terminal = document.getElementById("terminal");
-      const echo = [...terminal.children].find((line) => line.textContent.includes("<b>"));
+      const lines = [...document.querySelectorAll(selector)];
+      const echo = lines.find((line) => line.textContent.includes("<b>"));
       return {
         bold: terminal.querySelectorAll("b").length,
         echoHeight: echo.offsetHeight,
-        lineHeight: terminal.children[1].offsetHeight,
+        lineHeight: lines[1].offsetHeight,
         atBottom: terminal.scrollTop + terminal.clientHeight >= terminal.scrollHeight - 1,
         scrolled: terminal.scrollTop > 0,
       };
-    });
+    }, LINE_SELECTOR);
     assert.equal(view.bold, 0);
     assert.ok(view.echoHeight > view.lineHeight, "a long line wraps");
     assert.ok(view.scrolled && view.atBottom, "the newest line is in view");
@@ -182,11 +203,11 @@ describe("input line", () => {
     await game.tick(1);
     assert.deepEqual(await focusState(), [true, 0, 1]);
 
-    const selected = await game.page.evaluate(() => {
-      const line = document.querySelector("#terminal > div:nth-child(2)");
+    const selected = await game.page.evaluate((selector) => {
+      const line = document.querySelectorAll(selector)[1];
       line.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
       return String(window.getSelection());
-    });
+    }, LINE_SELECTOR);
     assert.equal(selected, "x", "no output text can be selected");
     await game.close();
   });

@@ -8,6 +8,8 @@ export const DATA_KEY = "HollowgateDOS_my_data";
 export const DECODER_RECORD = { BR6NROWZ9OPV2YJU7LYUN9FFE: "GQXLL" };
 export const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 export const RULE = "-".repeat(28);
+// Printed lines sit in blocks inside groups inside the output area.
+export const LINE_SELECTOR = "#terminal > div > div > div";
 
 const PAGE = readFileSync(new URL("../index.html", import.meta.url), "utf8");
 // Long enough for the longest paced answer (the whale) to finish.
@@ -123,7 +125,7 @@ export class GameConsole {
   }
 
   lines() {
-    return this.page.$$eval("#terminal > div", (elements) => elements.map((e) => e.textContent));
+    return this.page.$$eval(LINE_SELECTOR, (elements) => elements.map((e) => e.textContent));
   }
 
   prompt() {

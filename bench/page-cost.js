@@ -1,0 +1,26 @@
+// Runs inside the game page: the cost of printing one line (writeImmediate,
+// with the style and layout it forces) when the output already holds 1,000,
+// 10,000 and 100,000 lines. Returns milliseconds per line by size.
+async () => {
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const measuredLines = 300;
+  const costs = {};
+  let printed = 0;
+  for (const size of [1000, 10000, 100000]) {
+    // Filled the way writeImmediate prints, without a layout per line.
+    for (; printed < size; printed++) {
+      const line = document.createElement("div");
+      line.textContent = `filler line ${printed} ${"=".repeat(printed % 60)}`;
+      openOutputBlock().appendChild(line);
+    }
+    TERMINAL.scrollTop = TERMINAL.scrollHeight;
+    await nextFrame();
+    await nextFrame();
+    const start = performance.now();
+    for (let i = 0; i < measuredLines; i++) writeImmediate(`measured line ${i}`);
+    await nextFrame();
+    costs[size] = (performance.now() - start) / measuredLines;
+    printed += measuredLines;
+  }
+  return costs;
+}
