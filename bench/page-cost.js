@@ -3,7 +3,7 @@
 // 10,000 and 100,000 lines. Returns milliseconds per line by size.
 async () => {
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const measuredLines = 300;
+  const measuredLines = 1000;
   const costs = {};
   let printed = 0;
   for (const size of [1000, 10000, 100000]) {

@@ -129,6 +129,8 @@ WebKitWebContext* Shell::Impl::create_web_context() {
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
     web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
+    // One small page that is never navigated away from: no caches for browsing.
+    webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(
         web_context.get(), std::string(kPageScheme).c_str(),
         reinterpret_cast<WebKitURISchemeRequestCallback>(on_page_request), this, nullptr);
@@ -170,6 +172,11 @@ void Shell::Impl::create_main_window() {
     WebKitSettings* settings = webkit_web_view_get_settings(web_view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
+    // A text console needs no GPU compositing and no WebGL: drawing in software
+    // starts faster and keeps a smaller web process, with the same picture.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_webgl(settings, FALSE);
     g_signal_connect(web_view, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
     g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));

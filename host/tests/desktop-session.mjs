@@ -103,13 +103,13 @@ export class DesktopSession {
   }
 
   /**
-   * Starts the program (the built one unless told otherwise); `exited`
-   * resolves to { code, signal, stderr }.
+   * Starts the program (the built one unless told otherwise) with `args`;
+   * `exited` resolves to { code, signal, stderr }.
    */
-  launch(envChanges = {}, program = PROGRAM) {
+  launch(envChanges = {}, program = PROGRAM, args = []) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
-    const child = this.#track(spawn(program, [], { env, stdio: ["ignore", "pipe", "pipe"] }));
+    const child = this.#track(spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] }));
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
     child.stdout.resume();
