@@ -8,12 +8,16 @@ namespace {
 
 // Gives the page window.hostBridge.invoke(name): a Promise that the host
 // rejects with "Command <name> not found" for every name but exit_app.
-constexpr std::string_view kBridgeScript = R"js((() => {
-  const channel = window.webkit.messageHandlers.hostBridge;
-  Object.defineProperty(window, "hostBridge", {
-    value: Object.freeze({ invoke: (name) => channel.postMessage(String(name)) }),
-  });
-})();)js";
+std::string bridge_script() {
+    return "(() => {\n"
+           "  const channel = window.webkit.messageHandlers." +
+           std::string(kBridgeChannel) +
+           ";\n"
+           "  Object.defineProperty(window, \"hostBridge\", {\n"
+           "    value: Object.freeze({ invoke: (name) => channel.postMessage(String(name)) }),\n"
+           "  });\n"
+           "})();\n";
+}
 
 }  // namespace
 
@@ -22,7 +26,7 @@ AppContext build_app_context() {
         .window = kMainWindow,
         .pages = PageStore({{.path = "/index.html", .compressed = embedded::compressed_page()}}),
         .icon_rgba = decode_icon(embedded::icon_png()),
-        .bridge_script = std::string(kBridgeScript),
+        .bridge_script = bridge_script(),
     };
 }
 

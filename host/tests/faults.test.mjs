@@ -24,6 +24,16 @@ async function startGame(envChanges) {
   return game;
 }
 
+// The download shows in dir within the session, and the console shuts down.
+async function downloadThenShutDown(game) {
+  for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
+  const before = await session.settledLines();
+  await session.type("dir");
+  await session.waitForLines(before + DIR_WITH_DECODER);
+  await session.type("shutdown");
+  assert.equal((await game.exited).code, 0);
+}
+
 async function closeWindow() {
   await session.x("wmctrl", "-c", "hollowgatedos");
 }
@@ -87,12 +97,7 @@ describe("faults", () => {
     const blocked = join(profile, "not-a-folder");
     writeFileSync(blocked, "");
     const game = await startGame({ XDG_DATA_HOME: blocked, XDG_CACHE_HOME: blocked });
-    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
-    const before = await session.settledLines();
-    await session.type("dir");
-    await session.waitForLines(before + DIR_WITH_DECODER);
-    await session.type("shutdown");
-    assert.equal((await game.exited).code, 0);
+    await downloadThenShutDown(game);
   });
 
   test("a damaged storage file still gives a console that plays", async () => {
@@ -103,12 +108,7 @@ describe("faults", () => {
     const game = await startGame();
     await session.type("dir");
     await session.waitForLines(BANNER_LINES + DIR_WITHOUT_DECODER);
-    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
-    const before = await session.settledLines();
-    await session.type("dir");
-    await session.waitForLines(before + DIR_WITH_DECODER);
-    await session.type("shutdown");
-    assert.equal((await game.exited).code, 0);
+    await downloadThenShutDown(game);
   });
 
   test("a close request while text is still printing ends the program at once", async (t) => {
