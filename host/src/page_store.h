@@ -25,8 +25,6 @@ class PageStore {
     // that fails to decompress counts as absent.
     std::optional<std::string> lookup(std::string_view request_path) const;
 
-    std::size_t size() const { return entries_.size(); }
-
   private:
     std::optional<std::string> find(std::string_view path) const;
 
