@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the game needs to build, run and be tested on Debian or Ubuntu.
+# Installs what the game needs to build, run and be tested on Debian or Ubuntu,
+# and any further Debian packages named on the command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ packages=(
   # tests: browser, desktop session, screenshots, package checks
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick
   dpkg-dev desktop-file-utils appstream
+  "$@"
 )
 
 missing=()

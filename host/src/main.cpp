@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         try {
             context = build_app_context();
         } catch (const std::exception&) {
-            context.reset();
+            // Left empty: reported below as a failed context.
         }
     });
     if (!ran) fail("unable to create thread with 8MiB stack");
