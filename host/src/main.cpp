@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kStartupFailure = 101;
+// As a shell reports a program ended by a signal: 143 for SIGTERM, 130 for
+// SIGINT, 129 for SIGHUP.
+constexpr int kSignalStatusBase = 128;
 
 [[noreturn]] void exit_now() {
     std::exit(EXIT_SUCCESS);
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
             },
         .close_requested = [] { exit_now(); },
         .setup = [](Shell& running) { running.fullscreen(kMainWindow.label); },
+        .signalled = [](int signal) { std::exit(kSignalStatusBase + signal); },
+        .failed =
+            [](std::string_view why) { fail(std::string("hollowgatedos: ") + std::string(why)); },
     });
 
     std::optional<AppContext> context;

@@ -1,25 +1,63 @@
 #include "shell.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "glib_ptr.h"
 #include "icon.h"
 #include "identity.h"
+#include "sandbox_folders.h"
+#ifdef HOLLOWGATE_TEST_PROBE
+#include "test_probe.h"
+#endif
 
 namespace hollowgate {
 namespace {
 
-std::string owned_string(gchar* text) {
-    GCharPtr owner(text);
-    return owner ? std::string(owner.get()) : std::string();
+// Far below the bus's default of 25 s, far above a busy copy's answer.
+constexpr gint kRunningCopyTimeoutMs = 5000;
+// A web process that dies again this soon after the page was reloaded is not
+// going to recover.
+constexpr gint64 kWebProcessRetryWindowUs = 60 * G_USEC_PER_SEC;
+
+std::string application_object_path() {
+    std::string path = "/" + std::string(kIdentifier);
+    for (char& c : path) {
+        if (c == '.') c = '/';
+    }
+    return path;
 }
 
-std::string in_app_folder(const gchar* base) {
-    return owned_string(g_build_filename(base, std::string(kIdentifier).c_str(), nullptr));
+// Registering hands a second launch to the running copy, but waits the bus's
+// default 25 s for an answer; a stopped or hung copy is caught sooner here.
+void fail_if_running_copy_hangs() {
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return;
+    GVariant* owner = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", std::string(kIdentifier).c_str()),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr, nullptr);
+    if (!owner) return;
+    const gchar* owner_name = nullptr;
+    g_variant_get(owner, "(&s)", &owner_name);
+    GErrorPtr error;
+    GVariant* actions = g_dbus_connection_call_sync(
+        bus.get(), owner_name, application_object_path().c_str(), "org.gtk.Actions", "DescribeAll",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr, GErrorOut(error));
+    g_variant_unref(owner);
+    if (actions) g_variant_unref(actions);
+    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+        throw ShellError("the running copy of hollowgatedos does not answer");
+    }
 }
 
 bool is_own_page(const gchar* uri) {
@@ -42,6 +80,8 @@ struct Shell::Impl {
     GObjectPtr<WebKitWebContext> web_context;
     GtkWidget* main_window = nullptr;  // owned by GTK while it is open
     WebKitWebView* web_view = nullptr;
+    PreparedFolders folders;
+    gint64 web_process_restarted_at = 0;
 
     GtkWindow* window(std::string_view label) const {
         if (!main_window) return nullptr;
@@ -59,7 +99,14 @@ struct Shell::Impl {
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, Impl*);
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, Impl* self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          Impl* self);
+    static gboolean on_signal(gpointer signal);
+    static int on_display_lost(Display*);
+    static Impl* running;  // for the callbacks that carry no data of their own
 };
+
+Shell::Impl* Shell::Impl::running = nullptr;
 
 Shell::Shell(ShellHandlers handlers) : impl_(std::make_unique<Impl>()) {
     impl_->handlers = std::move(handlers);
@@ -70,12 +117,17 @@ Shell::~Shell() = default;
 
 int Shell::run(const AppContext& context, int argc, char** argv) {
     impl_->context = &context;
+    Impl::running = impl_.get();
+    // First of all: GLib reads the user's folders once and keeps them.
+    impl_->folders = prepare_sandbox_folders(kIdentifier);
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());
     g_set_application_name("HollowgateDOS");
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(Impl::on_display_lost);
 
+    fail_if_running_copy_hangs();
     impl_->application.reset(
         gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     g_signal_connect(impl_->application.get(), "command-line", G_CALLBACK(Impl::on_command_line),
@@ -84,6 +136,17 @@ int Shell::run(const AppContext& context, int argc, char** argv) {
     if (!g_application_register(G_APPLICATION(impl_->application.get()), nullptr,
                                 GErrorOut(error))) {
         throw ShellError(error ? error->message : "cannot register the application");
+    }
+    if (GDBusConnection* bus =
+            g_application_get_dbus_connection(G_APPLICATION(impl_->application.get()))) {
+        // The bus only keeps a second copy away: losing it must not end the game.
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+    } else {
+        // The web sandbox would try to bind this unusable bus and not start.
+        g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(signal, Impl::on_signal, GINT_TO_POINTER(signal));
     }
     return g_application_run(G_APPLICATION(impl_->application.get()), argc, argv);
 }
@@ -122,11 +185,12 @@ gint Shell::Impl::on_command_line(GApplication*, GApplicationCommandLine* comman
 
 WebKitWebContext* Shell::Impl::create_web_context() {
     // A persistent profile in the identifier's folders keeps the page's local storage.
-    const std::string data_dir = in_app_folder(g_get_user_data_dir());
-    const std::string cache_dir = in_app_folder(g_get_user_cache_dir());
+    const std::optional<ProfileFolders>& profile = folders.profile;
     GObjectPtr<WebKitWebsiteDataManager> data(
-        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+        profile ? webkit_website_data_manager_new("base-data-directory", profile->data.c_str(),
+                                                  "base-cache-directory", profile->cache.c_str(),
+                                                  nullptr)
+                : webkit_website_data_manager_new_ephemeral());
     web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
     // One small page that is never navigated away from: no caches for browsing.
@@ -149,6 +213,9 @@ WebKitUserContentManager* Shell::Impl::create_content_manager() {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
+#ifdef HOLLOWGATE_TEST_PROBE
+    install_test_probe(content);
+#endif
     return content;
 }
 
@@ -179,10 +246,20 @@ void Shell::Impl::create_main_window() {
     webkit_settings_set_enable_webgl(settings, FALSE);
     g_signal_connect(web_view, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
     g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     this);
     gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
 
     webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
     gtk_widget_show_all(main_window);
+
+    // Said once the window is open, so that a failed start still prints one line.
+    for (const std::string& warning : folders.warnings) std::cerr << warning << '\n';
+    if (geteuid() == 0) {
+        std::cerr << "hollowgatedos: running as root, the web sandbox cannot fully isolate the "
+                     "page; play as an ordinary user\n";
+    }
+    std::cerr.flush();
 }
 
 void Shell::Impl::on_page_request(WebKitURISchemeRequest* request, Impl* self) {
@@ -234,6 +311,30 @@ gboolean Shell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 gboolean Shell::Impl::on_delete_event(GtkWidget*, GdkEvent*, Impl* self) {
     self->handlers.close_requested();
     return TRUE;
+}
+
+void Shell::Impl::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                            Impl* self) {
+    const gint64 now = g_get_monotonic_time();
+    if (self->web_process_restarted_at &&
+        now - self->web_process_restarted_at < kWebProcessRetryWindowUs) {
+        self->handlers.failed("the game's web view stopped again after a restart; giving up");
+        return;
+    }
+    // A frozen window with a dead keyboard helps nobody: start the page again;
+    // the record is in the profile, not in the page.
+    self->web_process_restarted_at = now;
+    webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
+}
+
+gboolean Shell::Impl::on_signal(gpointer signal) {
+    running->handlers.signalled(GPOINTER_TO_INT(signal));
+    return G_SOURCE_REMOVE;
+}
+
+int Shell::Impl::on_display_lost(Display*) {
+    running->handlers.failed("lost the connection to the display");
+    std::_Exit(EXIT_FAILURE);  // Xlib must not get control back
 }
 
 }  // namespace hollowgate

@@ -26,6 +26,10 @@ struct ShellHandlers {
     std::function<std::string(std::string_view name)> command;
     std::function<void()> close_requested;
     std::function<void(Shell&)> setup;
+    // SIGTERM, SIGINT or SIGHUP arrived while the game was running.
+    std::function<void(int signal)> signalled;
+    // The game cannot go on (the display or the web view is gone); one line why.
+    std::function<void(std::string_view why)> failed;
 };
 
 // Building or running the shell failed; what() describes why.
