@@ -49,6 +49,7 @@ describe("screen and paced printer", () => {
     await game.page.evaluate((n) => {
       for (let i = 0; i < n; i++) writeImmediate(`line ${i}`);
     }, count);
+    await game.tick(20); // the output scrolls on the next frame
     const lines = await game.lines();
     assert.deepEqual(lines.slice(4), Array.from({ length: count }, (_, i) => `line ${i}`));
     const view = await game.page.evaluate((selector) => {

@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
-import { DesktopSession } from "../tests/desktop-session.mjs";
+import { setTimeout as sleep } from "node:timers/promises";
+import { DesktopSession, waitFor } from "../tests/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../build/", import.meta.url).pathname;
@@ -47,15 +48,17 @@ describe("the Debian package", () => {
   test("the installed program plays and shuts down with status 0", async () => {
     const session = await DesktopSession.start();
     try {
-      const game = session.launch({}, INSTALLED.program);
-      const window = await session.window();
+      // The installed program reports nothing: it is read from the screen.
+      const game = session.launch({}, { program: INSTALLED.program });
+      const window = await waitFor(async () => (await session.windows())[0], { what: "the game window", seen: () => game.describe() });
       const { stdout } = await session.x("xprop", "-id", window, "WM_CLASS");
       assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
-      await session.waitForLines(2);
+      await session.waitForVisibleLines(2, game);
+      await sleep(300); // the page takes the keyboard a moment after the banner
       await session.type("help");
-      await session.waitForLines(7);
+      await session.waitForVisibleLines(7, game);
       await session.type("shutdown");
-      assert.equal((await game.exited).code, 0);
+      assert.equal((await game.end()).code, 0, game.describe());
     } finally {
       await session.stop();
     }

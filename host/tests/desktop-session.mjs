@@ -1,17 +1,21 @@
 // A private X display with a window manager and a session bus, in which the
-// built program is launched and played through real keyboard input.
+// program is launched and played through real keyboard input. The test build
+// of the program reports every printed line on standard output, so tests read
+// exact text; the screen is read only for what only pixels show.
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
 
 const run = promisify(execFile);
-export const PROGRAM = new URL("../../build/host/hollowgatedos", import.meta.url).pathname;
+export const PROGRAM = new URL("../../build/host/hollowgatedos_probe", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
-// The prompt row at the bottom of the page is left out when counting output lines.
-const PROMPT_ROW_HEIGHT = 30;
+export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
+export const ROOT_WARNING =
+  "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
+export const RUNNING_AS_ROOT = process.getuid() === 0;
 
 function readFirstLine(stream) {
   return new Promise((resolve, reject) => {
@@ -25,19 +29,139 @@ function readFirstLine(stream) {
   });
 }
 
-export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition" } = {}) {
+/**
+ * Polls `check` until it returns something truthy. On time-out the error says
+ * what was awaited and what `seen()` last reported.
+ */
+export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition", seen } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) {
+      const saw = seen ? `; ${await seen()}` : "";
+      throw new Error(`timed out after ${timeout} ms waiting for ${what}${saw}`);
+    }
     await sleep(interval);
   }
 }
 
+/** Names of the processes below `pid`, children first. */
+export function descendants(pid) {
+  const found = [];
+  const visit = (parent) => {
+    let children = [];
+    for (const task of readdirSync(`/proc/${parent}/task`, { withFileTypes: false })) {
+      try {
+        children.push(...readFileSync(`/proc/${parent}/task/${task}/children`, "utf8").split(" ").filter(Boolean));
+      } catch {
+        // the task ended meanwhile
+      }
+    }
+    for (const child of children) {
+      try {
+        found.push({ pid: Number(child), name: readFileSync(`/proc/${child}/comm`, "utf8").trim() });
+        visit(child);
+      } catch {
+        // the child ended meanwhile
+      }
+    }
+  };
+  try {
+    visit(pid);
+  } catch {
+    // the process itself has ended
+  }
+  return found;
+}
+
+/** A launched copy of the program, with what it printed. */
+export class Game {
+  constructor(child) {
+    this.child = child;
+    this.output = [];
+    this.stderr = "";
+    let partial = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      const pieces = (partial + chunk).split("\n");
+      partial = pieces.pop();
+      for (const piece of pieces) this.output.push(JSON.parse(piece));
+    });
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (chunk) => (this.stderr += chunk));
+    this.exited = new Promise((resolve) =>
+      child.on("exit", (code, signal) => resolve({ code, signal, stderr: this.stderr })),
+    );
+  }
+
+  get pid() {
+    return this.child.pid;
+  }
+
+  get running() {
+    return this.child.exitCode === null && this.child.signalCode === null;
+  }
+
+  /** Lines on standard error, the root warning left out. */
+  get warnings() {
+    return this.stderr.split("\n").filter((line) => line && line !== ROOT_WARNING);
+  }
+
+  describe() {
+    const tail = this.output.slice(-6).map((line) => JSON.stringify(line)).join(", ");
+    const state = this.running ? "running" : `ended with ${this.child.exitCode ?? this.child.signalCode}`;
+    return `the program is ${state}; it printed ${this.output.length} lines, the last: [${tail}]; its stderr: ${JSON.stringify(this.stderr)}`;
+  }
+
+  /** Waits until the output holds at least `count` lines. */
+  async waitForOutput(count, what = `${count} printed lines`) {
+    await waitFor(() => this.output.length >= count, { what, seen: () => this.describe() });
+  }
+
+  /** Waits for `lines` to appear, in order, after line number `from`. */
+  async waitForText(lines, from = 0) {
+    const found = () => {
+      for (let start = from; start + lines.length <= this.output.length; start++) {
+        if (lines.every((line, i) => this.output[start + i] === line)) return start + lines.length;
+      }
+      return 0;
+    };
+    return waitFor(found, { what: `the lines ${JSON.stringify(lines)}`, seen: () => this.describe() });
+  }
+
+  /** Waits until nothing new has been printed for `quiet` ms; returns the output. */
+  async settled(quiet = 800) {
+    let count = -1;
+    let since = Date.now();
+    await waitFor(
+      () => {
+        if (this.output.length !== count) {
+          count = this.output.length;
+          since = Date.now();
+        }
+        return Date.now() - since >= quiet;
+      },
+      { what: "the printing to stop", seen: () => this.describe() },
+    );
+    return this.output;
+  }
+
+  /** The processes that run the web page, by name. */
+  helpers() {
+    return descendants(this.pid);
+  }
+
+  /** Waits for the program to end; resolves to { code, signal, stderr }. */
+  end() {
+    return waitFor(() => !this.running && this.exited, { what: "the program to end", seen: () => this.describe() });
+  }
+}
+
 export class DesktopSession {
-  static async start(screen = SCREEN) {
-    const session = new DesktopSession(screen);
+  /** user: { uid, gid, home } to run the bus and the program as that user. */
+  static async start(screen = SCREEN, user = null) {
+    const session = new DesktopSession(screen, user);
     await session.#startDisplay();
     await session.#startBus();
     session.#track(spawn("openbox", [], { env: session.env, stdio: "ignore" }));
@@ -45,31 +169,51 @@ export class DesktopSession {
     return session;
   }
 
-  constructor(screen) {
+  constructor(screen, user) {
     this.screen = screen;
+    this.user = user;
     this.children = [];
-    this.dataHome = mkdtempSync(join(tmpdir(), "hollowgate-data-"));
+    this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-desktop-"));
+    chmodSync(this.scratch, 0o755);
     this.profiles = 0;
     this.env = { ...process.env, NO_AT_BRIDGE: "1" };
+    delete this.env.XDG_RUNTIME_DIR;
+    if (user) {
+      this.env.HOME = user.home;
+      this.env.USER = this.env.LOGNAME = user.name;
+    }
+    // The program is self-contained: a copy that any user may run.
+    this.program = join(this.scratch, "hollowgatedos");
+    copyFileSync(PROGRAM, this.program);
+    chmodSync(this.program, 0o755);
     this.freshProfile();
   }
 
   /** Points later launches at new, empty data and cache folders. */
   freshProfile() {
-    const profile = join(this.dataHome, `profile-${this.profiles++}`);
+    const profile = join(this.user ? this.user.home : this.scratch, `profile-${this.profiles++}`);
     this.env.XDG_DATA_HOME = join(profile, "data");
     this.env.XDG_CACHE_HOME = join(profile, "cache");
     return profile;
   }
 
+  /** The program's own folder in the current profile. */
+  get dataFolder() {
+    return join(this.env.XDG_DATA_HOME, "var.evuvovezezuvu.zuz");
+  }
+
   /** Where the web view keeps the page's local storage in the current profile. */
   get storageFolder() {
-    return join(this.env.XDG_DATA_HOME, "var.evuvovezezuvu.zuz", "localstorage");
+    return join(this.dataFolder, "localstorage");
   }
 
   #track(child) {
     this.children.push(child);
     return child;
+  }
+
+  #as() {
+    return this.user ? { uid: this.user.uid, gid: this.user.gid } : {};
   }
 
   async #startDisplay() {
@@ -78,13 +222,18 @@ export class DesktopSession {
         stdio: ["ignore", "ignore", "ignore", "pipe"],
       }),
     );
+    this.xvfb = xvfb;
     this.env.DISPLAY = `:${await readFirstLine(xvfb.stdio[3])}`;
   }
 
   async #startBus() {
     const bus = this.#track(
-      spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] }),
+      spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+        stdio: ["ignore", "pipe", "ignore"],
+        ...this.#as(),
+      }),
     );
+    this.bus = bus;
     this.env.DBUS_SESSION_BUS_ADDRESS = await readFirstLine(bus.stdout);
   }
 
@@ -103,18 +252,30 @@ export class DesktopSession {
   }
 
   /**
-   * Starts the program (the built one unless told otherwise) with `args`;
-   * `exited` resolves to { code, signal, stderr }.
+   * Starts the program with `envChanges` (undefined removes a variable);
+   * options: program (another executable), args.
    */
-  launch(envChanges = {}, program = PROGRAM, args = []) {
+  launch(envChanges = {}, { program = this.program, args = [] } = {}) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
-    const child = this.#track(spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] }));
-    let stderr = "";
-    child.stderr.on("data", (chunk) => (stderr += chunk));
-    child.stdout.resume();
-    child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stderr })));
-    return child;
+    const child = this.#track(
+      spawn(program, args, { env, cwd: this.scratch, stdio: ["ignore", "pipe", "pipe"], ...this.#as() }),
+    );
+    return new Game(child);
+  }
+
+  /** Launches the program and waits for its window and its banner. */
+  async startGame(envChanges) {
+    const game = this.launch(envChanges);
+    game.window = await waitFor(async () => (await this.windows())[0], {
+      what: "the game window",
+      seen: () => game.describe(),
+    });
+    await game.waitForText(BANNER);
+    // The page focuses and selects the field a moment after the banner; keys
+    // typed before that would be selected and overwritten.
+    await sleep(300);
+    return game;
   }
 
   async windows() {
@@ -124,10 +285,6 @@ export class DesktopSession {
     } catch {
       return [];
     }
-  }
-
-  async window() {
-    return waitFor(async () => (await this.windows())[0], { what: "the game window" });
   }
 
   async activeWindow() {
@@ -140,9 +297,18 @@ export class DesktopSession {
     await this.x("xdotool", "key", "Return");
   }
 
+  /** Types `line` and returns what the program printed for it, once settled. */
+  async command(game, line) {
+    const before = game.output.length;
+    await this.type(line);
+    await game.waitForOutput(before + 1, `the echo of ${JSON.stringify(line)}`);
+    return (await game.settled()).slice(before);
+  }
+
   /** Counts the lines of text on screen above the prompt row. */
   async visibleLines() {
     const { width, height } = this.screen;
+    const promptRowHeight = 30;
     const { stdout } = await run("import", ["-window", "root", "-depth", "8", "gray:-"], {
       env: this.env,
       encoding: "buffer",
@@ -150,7 +316,7 @@ export class DesktopSession {
     });
     let lines = 0;
     let blankRun = Infinity;
-    for (let y = 0; y < height - PROMPT_ROW_HEIGHT; y++) {
+    for (let y = 0; y < height - promptRowHeight; y++) {
       const row = stdout.subarray(y * width, (y + 1) * width);
       if (row.some((value) => value > 100)) {
         // Gaps of a pixel or two are inside a line of glyphs, not between lines.
@@ -163,23 +329,13 @@ export class DesktopSession {
     return lines;
   }
 
-  /** Waits until the screen shows `count` lines. */
-  async waitForLines(count) {
-    await waitFor(async () => (await this.visibleLines()) === count, { what: `${count} lines on screen` });
-  }
-
-  /** Waits until the printing has stopped and returns the lines on screen. */
-  async settledLines() {
-    let last = -1;
-    return waitFor(
-      async () => {
-        const now = await this.visibleLines();
-        const settled = now === last;
-        last = now;
-        return settled && now;
-      },
-      { interval: 300, what: "the output to settle" },
-    );
+  /** Waits until the screen shows `count` lines of text. */
+  async waitForVisibleLines(count, game) {
+    let seen = 0;
+    await waitFor(async () => (seen = await this.visibleLines()) === count, {
+      what: `${count} lines on screen`,
+      seen: () => `got ${seen} lines on screen; ${game.describe()}`,
+    });
   }
 
   async stop() {
@@ -187,9 +343,9 @@ export class DesktopSession {
     for (const child of this.children.reverse()) {
       if (child.exitCode !== null || child.signalCode !== null) continue;
       const gone = new Promise((resolve) => child.once("exit", resolve));
-      child.kill(child.spawnfile === "Xvfb" ? "SIGTERM" : "SIGKILL");
+      child.kill(child === this.xvfb ? "SIGTERM" : "SIGKILL");
       await gone;
     }
-    rmSync(this.dataHome, { recursive: true, force: true });
+    rmSync(this.scratch, { recursive: true, force: true });
   }
 }

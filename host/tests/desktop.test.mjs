@@ -1,38 +1,47 @@
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { DesktopSession, SCREEN, waitFor } from "./desktop-session.mjs";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { chownSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { DesktopSession, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
 
-const BANNER_LINES = 2; // the banner's empty lines take no space
-const DIR_LINES = (withDecoder) => 1 + (withDecoder ? 5 : 4); // echo + listing
+const DOWNLOADED = "Download completed successfully.";
+const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
 
-async function startGame() {
-  const game = session.launch();
-  game.window = await session.window();
-  await session.waitForLines(BANNER_LINES);
-  return game;
+async function downloadDecoder(game) {
+  await session.command(game, "browser");
+  await session.command(game, "brw.duredud.nook");
+  assert.ok((await session.command(game, "download decoder")).includes(DOWNLOADED), game.describe());
 }
 
-const exits = {
-  shutdown: () => session.type("shutdown"),
-  "close request": () => session.x("wmctrl", "-c", "hollowgatedos"),
-};
+async function leaveShop(game) {
+  await session.command(game, "exit");
+  await session.command(game, "exit");
+}
 
-// Downloads the decoder and ends the program straight away: a close request
-// right in the shop, "shutdown" as soon as the shop and browser are left.
-async function downloadThenExit(how) {
-  for (const line of ["browser", "brw.duredud.nook", "download decoder"]) await session.type(line);
-  if (how === "shutdown") for (const line of ["exit", "exit"]) await session.type(line);
-  await exits[how]();
+async function shutDown(game) {
+  await session.type("shutdown");
+  const { code } = await game.end();
+  assert.equal(code, 0, game.describe());
+}
+
+async function hasDecoder(game) {
+  return (await session.command(game, "dir")).includes("decoder.EXE");
+}
+
+function assertSandboxed(game) {
+  const names = game.helpers().map((helper) => helper.name);
+  assert.ok(names.includes("bwrap"), `no sandbox around the web process: ${names.join(", ")}`);
+  assert.ok(names.includes("WebKitWebProces"), `no web process: ${names.join(", ")}`);
 }
 
 describe("the game window", () => {
-  test("covers the screen without decorations and plays typed commands", async () => {
-    const game = await startGame();
+  test("covers the screen without decorations, runs its page sandboxed and plays typed commands", async () => {
+    const game = await session.startGame();
     const { stdout: geometry } = await session.x("xwininfo", "-id", game.window);
     assert.match(geometry, /Absolute upper-left X:\s+0\n/);
     assert.match(geometry, /Absolute upper-left Y:\s+0\n/);
@@ -42,67 +51,139 @@ describe("the game window", () => {
     assert.match(properties, /_NET_WM_STATE_FULLSCREEN/);
     assert.match(properties, /_NET_FRAME_EXTENTS\(CARDINAL\) = 0, 0, 0, 0/);
     assert.match(properties, /WM_CLASS\(STRING\) = "var\.evuvovezezuvu\.zuz"/);
+    assertSandboxed(game);
 
-    await session.type("help");
-    await session.waitForLines(BANNER_LINES + 5);
-    await session.type("dir");
-    await session.waitForLines(BANNER_LINES + 5 + DIR_LINES(false));
+    assert.deepEqual(await session.command(game, "help"), ["C:\\>help", "cd <folder name>", "dir", "reboot", "shutdown", ""]);
+    // Banner and answer show on screen too; empty lines take no space.
+    assert.equal(await session.visibleLines(), 2 + 5);
+    await shutDown(game);
   });
 
-  for (const [how, exit] of Object.entries(exits)) {
-    test(`${how} ends the program with status 0`, async () => {
-      const game = await startGame();
-      const started = Date.now();
-      await exit();
-      const { code, signal } = await game.exited;
-      assert.deepEqual({ code, signal }, { code: 0, signal: null });
-      assert.ok(Date.now() - started < 5000);
-      assert.deepEqual(await session.windows(), []);
-    });
+  const exits = [
+    { how: "shutdown", status: 0, act: (game) => leaveShop(game).then(() => session.type("shutdown")) },
+    { how: "a close request", status: 0, act: () => session.x("wmctrl", "-c", "hollowgatedos") },
+    { how: "SIGTERM", status: 143, act: (game) => game.child.kill("SIGTERM") },
+    { how: "SIGINT", status: 130, act: (game) => game.child.kill("SIGINT") },
+    { how: "SIGHUP", status: 129, act: (game) => game.child.kill("SIGHUP") },
+  ];
+  for (const { how, status, act } of exits) {
+    test(`${how} right after a download ends the program with status ${status} and keeps the record`, async () => {
+      const first = await session.startGame();
+      await downloadDecoder(first);
+      const asked = Date.now();
+      await act(first);
+      const { code, signal } = await first.end();
+      assert.deepEqual({ code, signal }, { code: status, signal: null }, first.describe());
+      assert.ok(Date.now() - asked < 5000, `took ${Date.now() - asked} ms`);
+      await waitFor(async () => (await session.windows()).length === 0, { what: "the window to go" });
 
-    test(`a decoder downloaded just before ${how} is still there after a restart`, async () => {
-      const first = await startGame();
-      await downloadThenExit(how);
-      assert.equal((await first.exited).code, 0);
-
-      const second = await startGame();
-      await session.type("dir");
-      await session.waitForLines(BANNER_LINES + DIR_LINES(true));
-      await exits.shutdown();
-      assert.equal((await second.exited).code, 0);
+      const second = await session.startGame();
+      assert.ok(await hasDecoder(second), second.describe());
+      await shutDown(second);
     });
   }
 });
 
 describe("one running copy", () => {
   test("a second launch exits 0 and brings the running window to the front", async () => {
-    const first = await startGame();
+    const first = await session.startGame();
     const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
     session.children.push(message);
     await waitFor(async () => (await session.activeWindow()) !== first.window, { what: "another window in front" });
 
     const second = session.launch();
-    const { code } = await second.exited;
-    assert.equal(code, 0);
+    const { code } = await second.end();
+    assert.equal(code, 0, second.describe());
     await waitFor(async () => (await session.activeWindow()) === first.window, { what: "the game window in front" });
     assert.equal((await session.windows()).length, 1);
-    await session.type("help");
-    await session.waitForLines(BANNER_LINES + 5);
-    assert.equal(first.exitCode, null, "the first copy keeps running");
-  });
-
-  test("without a session bus a launch runs as its own copy", async () => {
-    const game = session.launch({ DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" });
-    await session.window();
-    await session.waitForLines(BANNER_LINES);
-    await exits.shutdown();
-    assert.equal((await game.exited).code, 0);
+    assert.deepEqual(await session.command(first, "cd"), ["C:\\>cd", "cd <folder name>"]);
+    assert.ok(first.running, "the first copy keeps running");
   });
 
   test("without a display the program stops with 101 and one line on standard error", async () => {
     const game = session.launch({ DISPLAY: undefined, WAYLAND_DISPLAY: undefined });
-    const { code, stderr } = await game.exited;
+    const { code, stderr } = await game.end();
     assert.equal(code, 101);
     assert.equal(stderr, "failed to run app: cannot open display\n");
+  });
+});
+
+// Each row: what the launch environment looks like, whether the record can be
+// kept there, and the warnings the program must print.
+const aFile = () => {
+  const path = join(session.scratch, "a-file");
+  writeFileSync(path, "");
+  return path;
+};
+const aFolder = (name, mode) => {
+  const path = join(session.scratch, name);
+  mkdirSync(path, { mode });
+  return path;
+};
+const mounts = [];
+const ENVIRONMENTS = [
+  { name: "an ordinary session", env: () => ({}) },
+  { name: "a bus address that leads nowhere", env: () => ({ DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" }) },
+  { name: "a bus that refuses the connection", env: () => ({ DBUS_SESSION_BUS_ADDRESS: `unix:path=${aFile()}` }) },
+  { name: "no runtime folder", env: () => ({ XDG_RUNTIME_DIR: undefined }) },
+  { name: "a runtime folder that does not exist", env: () => ({ XDG_RUNTIME_DIR: join(session.scratch, "gone") }) },
+  { name: "a runtime folder that is a file", env: () => ({ XDG_RUNTIME_DIR: aFile() }) },
+  { name: "a runtime folder that cannot be written", env: () => ({ XDG_RUNTIME_DIR: aFolder("read-only", 0o500) }) },
+  {
+    name: "another user's private runtime folder",
+    env: () => {
+      if (!RUNNING_AS_ROOT) return { XDG_RUNTIME_DIR: "/root" };
+      const folder = aFolder("someone-else", 0o700);
+      chownSync(folder, 65534, 65534);
+      return { XDG_RUNTIME_DIR: folder };
+    },
+  },
+  { name: "a home that is a file", env: () => ({ HOME: aFile() }) },
+  { name: "a configuration folder that is a file", env: () => ({ XDG_CONFIG_HOME: aFile() }) },
+  { name: "a cache folder that is a file", env: () => ({ XDG_CACHE_HOME: aFile() }) },
+  {
+    name: "data and cache folders that cannot be created",
+    env: () => ({ XDG_DATA_HOME: aFile(), XDG_CACHE_HOME: aFile() }),
+    kept: false,
+    warnings: [NO_RECORD],
+  },
+];
+
+describe("launch environments", () => {
+  // Unmounted before the session's scratch folder is removed.
+  afterEach(() => {
+    for (const mount of mounts.splice(0)) execFileSync("umount", ["--lazy", mount]);
+  });
+
+  for (const { name, env, kept = true, warnings = [] } of ENVIRONMENTS) {
+    test(`${name}: plays sandboxed${kept ? " and keeps the record" : " without keeping the record"}`, async () => {
+      session.freshProfile();
+      const changes = env();
+      const first = await session.startGame(changes);
+      assertSandboxed(first);
+      await downloadDecoder(first);
+      await leaveShop(first);
+      assert.ok(await hasDecoder(first), first.describe());
+      assert.equal(first.warnings.length, warnings.length, first.describe());
+      first.warnings.forEach((line, i) => assert.match(line, warnings[i]));
+      await shutDown(first);
+
+      const second = await session.startGame(changes);
+      assert.equal(await hasDecoder(second), kept, second.describe());
+      await shutDown(second);
+    });
+  }
+
+  test("a nearly full data folder gets one warning and the game plays", { skip: !RUNNING_AS_ROOT && "mounting needs root" }, async () => {
+    const profile = session.freshProfile();
+    const small = aFolder("small", 0o755);
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", small]);
+    mounts.push(small);
+    const game = await session.startGame({ XDG_DATA_HOME: small, XDG_CACHE_HOME: join(profile, "cache") });
+    assert.equal(game.warnings.length, 1, game.describe());
+    assert.match(game.warnings[0], /^hollowgatedos: only \d+ KiB free in .*; progress may not be kept$/);
+    await downloadDecoder(game);
+    await leaveShop(game);
+    await shutDown(game);
   });
 });
