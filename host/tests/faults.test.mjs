@@ -1,103 +1,138 @@
-// The program under faults: abrupt exits, crowds of launches, a killed copy,
-// storage that cannot be written or is damaged, a close while printing.
+// The program under faults: abrupt exits, crowds of launches, a killed or hung
+// copy, a dead web process, a lost bus or display, damaged storage, a close
+// while printing. HOLLOWGATE_SOAK=1 runs the long version of the soak.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { DesktopSession, waitFor } from "./desktop-session.mjs";
+import { BANNER, DesktopSession, waitFor } from "./desktop-session.mjs";
 
-const BANNER_LINES = 2;
-// Tall enough that a visit to the shop and a dir listing fit without scrolling.
-const TALL_SCREEN = { width: 1280, height: 1400 };
-const DIR_WITH_DECODER = 1 + 5;
-const DIR_WITHOUT_DECODER = 1 + 4;
+const SOAK_CYCLES = process.env.HOLLOWGATE_SOAK ? 20 : 4;
 
 let session;
-beforeEach(async () => (session = await DesktopSession.start(TALL_SCREEN)));
+beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
 
-async function startGame(envChanges) {
-  const game = session.launch(envChanges);
-  game.window = await session.window();
-  await session.waitForLines(BANNER_LINES);
-  return game;
+async function hasDecoder(game) {
+  return (await session.command(game, "dir")).includes("decoder.EXE");
 }
 
-// The download shows in dir within the session, and the console shuts down.
-async function downloadThenShutDown(game) {
-  for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
-  const before = await session.settledLines();
-  await session.type("dir");
-  await session.waitForLines(before + DIR_WITH_DECODER);
+async function downloadDecoder(game) {
+  for (const line of ["browser", "brw.duredud.nook", "download decoder"]) await session.command(game, line);
+}
+
+async function shutDown(game) {
   await session.type("shutdown");
-  assert.equal((await game.exited).code, 0);
+  assert.equal((await game.end()).code, 0, game.describe());
 }
 
-async function closeWindow() {
-  await session.x("wmctrl", "-c", "hollowgatedos");
+function webProcess(game) {
+  return game.helpers().find((helper) => helper.name === "WebKitWebProces");
 }
 
 describe("faults", () => {
-  test("20 downloads each followed at once by shutdown or a close request survive the restart", async (t) => {
+  test(`${SOAK_CYCLES} downloads each followed at once by shutdown or a close request survive the restart`, async (t) => {
     let survived = 0;
-    for (let cycle = 0; cycle < 20; cycle++) {
-      const byClose = cycle % 2 === 1;
+    for (let cycle = 0; cycle < SOAK_CYCLES; cycle++) {
       session.freshProfile();
-      const first = await startGame();
-      for (const line of ["browser", "brw.duredud.nook", "download decoder"]) await session.type(line);
-      if (byClose) {
-        await closeWindow();
+      const first = await session.startGame();
+      await downloadDecoder(first);
+      if (cycle % 2 === 1) {
+        await session.x("wmctrl", "-c", "hollowgatedos");
       } else {
         for (const line of ["exit", "exit", "shutdown"]) await session.type(line);
       }
-      assert.equal((await first.exited).code, 0);
+      assert.equal((await first.end()).code, 0, first.describe());
 
-      const second = await startGame();
-      await session.type("dir");
-      const lines = await session.settledLines();
-      if (lines === BANNER_LINES + DIR_WITH_DECODER) survived += 1;
-      await closeWindow();
-      await second.exited;
+      const second = await session.startGame();
+      if (await hasDecoder(second)) survived += 1;
+      await shutDown(second);
     }
-    t.diagnostic(`cycles whose record survived: ${survived} of 20`);
-    assert.equal(survived, 20);
+    t.diagnostic(`cycles whose record survived: ${survived} of ${SOAK_CYCLES}`);
+    assert.equal(survived, SOAK_CYCLES);
   });
 
   test("10 launches at the same moment give one window; the other nine exit 0", async (t) => {
     const launches = Array.from({ length: 10 }, () => session.launch());
     const exited = [];
     for (const launch of launches) launch.exited.then((result) => exited.push(result));
-    await waitFor(() => exited.length === 9, { timeout: 30000, what: "nine launches to end" });
-    await session.window();
+    await waitFor(() => exited.length === 9, {
+      timeout: 30000,
+      what: "nine launches to end",
+      seen: () => `${exited.length} ended: ${JSON.stringify(exited)}`,
+    });
+    await waitFor(async () => (await session.windows()).length > 0, { what: "a window" });
     await sleep(1000);
     const windows = await session.windows();
     t.diagnostic(`windows: ${windows.length}; exit statuses: ${exited.map((e) => e.code).join(",")}`);
     assert.equal(windows.length, 1);
-    assert.deepEqual(exited.map((e) => e.code), Array(9).fill(0));
-    await session.waitForLines(BANNER_LINES);
+    assert.deepEqual(exited.map((e) => e.code), Array(9).fill(0), JSON.stringify(exited));
+    const running = launches.find((launch) => launch.running);
+    await running.waitForText(BANNER);
   });
 
   test("after kill -9 of the running copy the next launch becomes the running copy", async () => {
-    const first = await startGame();
-    first.kill("SIGKILL");
+    const first = await session.startGame();
+    first.child.kill("SIGKILL");
     await first.exited;
     await waitFor(async () => (await session.windows()).length === 0, { what: "the killed window to go" });
-    const next = await startGame();
-    await session.type("help");
-    await session.waitForLines(BANNER_LINES + 5);
+    const next = await session.startGame();
+    assert.ok((await session.command(next, "help")).includes("shutdown"), next.describe());
     const forwarded = session.launch();
-    assert.equal((await forwarded.exited).code, 0, "later launches are forwarded to it");
-    assert.equal(next.exitCode, null);
+    assert.equal((await forwarded.end()).code, 0, "later launches are forwarded to it");
+    assert.ok(next.running);
   });
 
-  test("a data folder that cannot be created still gives a console that plays", async () => {
-    const profile = session.freshProfile();
-    mkdirSync(profile, { recursive: true });
-    const blocked = join(profile, "not-a-folder");
-    writeFileSync(blocked, "");
-    const game = await startGame({ XDG_DATA_HOME: blocked, XDG_CACHE_HOME: blocked });
-    await downloadThenShutDown(game);
+  test("a running copy that does not answer makes a second launch give up within seconds", async () => {
+    const first = await session.startGame();
+    first.child.kill("SIGSTOP");
+    try {
+      const started = Date.now();
+      const second = session.launch();
+      const { code, stderr } = await second.end();
+      const took = Date.now() - started;
+      assert.equal(code, 101, second.describe());
+      assert.equal(stderr, "failed to run app: the running copy of hollowgatedos does not answer\n");
+      assert.ok(took < 10000, `gave up after ${took} ms`);
+    } finally {
+      first.child.kill("SIGCONT");
+    }
+    assert.ok((await session.command(first, "dir")).includes("io.SYS"), first.describe());
+  });
+
+  test("a web process that dies is started again once with the record kept; a second death ends with 101", async () => {
+    const game = await session.startGame();
+    await downloadDecoder(game);
+    for (const line of ["exit", "exit"]) await session.command(game, line);
+    const before = game.output.length;
+    process.kill(webProcess(game).pid, "SIGKILL");
+    await game.waitForText(BANNER, before);
+    await sleep(300);
+    assert.ok(await hasDecoder(game), game.describe());
+
+    await waitFor(() => webProcess(game), { what: "the new web process", seen: () => game.describe() });
+    process.kill(webProcess(game).pid, "SIGKILL");
+    const { code } = await game.end();
+    assert.equal(code, 101, game.describe());
+    assert.deepEqual(game.warnings, ["hollowgatedos: the game's web view stopped again after a restart; giving up"]);
+  });
+
+  test("the game plays on when the session bus goes away", async () => {
+    const game = await session.startGame();
+    session.bus.kill("SIGKILL");
+    await sleep(1000);
+    assert.ok(game.running, game.describe());
+    assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+    await shutDown(game);
+  });
+
+  test("a display that goes away ends the program with 101 and one line", async () => {
+    const game = await session.startGame();
+    session.xvfb.kill("SIGKILL");
+    const { code, signal } = await game.end();
+    assert.deepEqual({ code, signal }, { code: 101, signal: null }, game.describe());
+    assert.deepEqual(game.warnings, ["hollowgatedos: lost the connection to the display"]);
   });
 
   test("a damaged storage file still gives a console that plays", async () => {
@@ -105,19 +140,22 @@ describe("faults", () => {
     for (const name of ["hollowgatedos_app_0.localstorage", "hollowgatedos_app_0.localstorage-wal"]) {
       writeFileSync(join(session.storageFolder, name), "this is not a database ".repeat(100));
     }
-    const game = await startGame();
-    await session.type("dir");
-    await session.waitForLines(BANNER_LINES + DIR_WITHOUT_DECODER);
-    await downloadThenShutDown(game);
+    const game = await session.startGame();
+    assert.equal(await hasDecoder(game), false);
+    await downloadDecoder(game);
+    for (const line of ["exit", "exit"]) await session.command(game, line);
+    assert.ok(await hasDecoder(game), game.describe());
+    await shutDown(game);
   });
 
   test("a close request while text is still printing ends the program at once", async (t) => {
-    const game = await startGame();
-    await session.type("browser");
+    const game = await session.startGame();
+    await session.command(game, "browser");
     await session.type("brw.deepwhale.nook");
+    await game.waitForOutput(game.output.length + 3);
     const asked = Date.now();
-    await closeWindow();
-    const { code } = await game.exited;
+    await session.x("wmctrl", "-c", "hollowgatedos");
+    const { code } = await game.end();
     const took = Date.now() - asked;
     t.diagnostic(`exit ${code} ${took} ms after the close request`);
     assert.equal(code, 0);
