@@ -265,8 +265,8 @@ export class DesktopSession {
   }
 
   /** Launches the program and waits for its window and its banner. */
-  async startGame(envChanges) {
-    const game = this.launch(envChanges);
+  async startGame(envChanges, options) {
+    const game = this.launch(envChanges, options);
     game.window = await waitFor(async () => (await this.windows())[0], {
       what: "the game window",
       seen: () => game.describe(),

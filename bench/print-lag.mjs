@@ -1,0 +1,45 @@
+// How long the console stays busy after the player stops typing, when many
+// answers print at once: N visits to the whale site typed in one quick burst.
+// Usage: node bench/print-lag.mjs [program] [visits...]
+// The program must be a probe build (it reports every printed line).
+import { DesktopSession } from "../host/tests/desktop-session.mjs";
+
+const program = process.argv[2] ?? new URL("../build/host/hollowgatedos_probe", import.meta.url).pathname;
+const visitCounts = process.argv.slice(3).map(Number);
+if (visitCounts.length === 0) visitCounts.push(50, 150);
+const WHALE = "brw.deepwhale.nook";
+const PRINT_DELAY_MS = 50;
+
+async function measure(visits) {
+  const session = await DesktopSession.start();
+  try {
+    const game = await session.startGame({}, { program });
+    await session.command(game, "browser");
+    const oneVisit = (await session.command(game, WHALE)).length;
+    const start = game.output.length;
+    const wanted = start + visits * oneVisit;
+    await session.x("xdotool", "type", "--delay", "5", `${WHALE}\n`.repeat(visits));
+    const typed = Date.now();
+    let last = typed;
+    let count = game.output.length;
+    while (game.output.length < wanted) {
+      if (game.output.length !== count) {
+        count = game.output.length;
+        last = Date.now();
+      }
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    last = Date.now();
+    // The last visit alone needs this long to print at its fixed pace.
+    const floor = (oneVisit - 1) * PRINT_DELAY_MS;
+    return { visits, lines: wanted - start, lagMs: last - typed, floorMs: floor };
+  } finally {
+    await session.stop();
+  }
+}
+
+console.log("visits  lines printed  busy after typing stopped  (the last visit's own pace)");
+for (const visits of visitCounts) {
+  const { lines, lagMs, floorMs } = await measure(visits);
+  console.log(`${String(visits).padStart(6)}  ${String(lines).padStart(13)}  ${(lagMs / 1000).toFixed(1).padStart(22)} s  (${(floorMs / 1000).toFixed(1)} s)`);
+}

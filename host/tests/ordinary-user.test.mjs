@@ -1,0 +1,62 @@
+// The program run by an ordinary user with an ordinary home: as root, the
+// set-up creates such a user; anyone else already is one.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { DesktopSession, RUNNING_AS_ROOT, SCREEN } from "./desktop-session.mjs";
+
+const USER_NAME = "hollowgate-player";
+const APP_ID = "var.evuvovezezuvu.zuz";
+
+function ordinaryUser() {
+  const lookup = () => execFileSync("getent", ["passwd", USER_NAME], { encoding: "utf8" });
+  let entry;
+  try {
+    entry = lookup();
+  } catch {
+    execFileSync("useradd", ["--create-home", "--shell", "/usr/sbin/nologin", USER_NAME]);
+    entry = lookup();
+  }
+  const [name, , uid, gid, , home] = entry.trim().split(":");
+  return { name, uid: Number(uid), gid: Number(gid), home };
+}
+
+let session;
+let home;
+before(async () => {
+  const user = RUNNING_AS_ROOT ? ordinaryUser() : null;
+  session = await DesktopSession.start(SCREEN, user);
+  home = user ? user.home : join(session.scratch, "home");
+  mkdirSync(home, { recursive: true });
+  session.env.HOME = home;
+  // The record goes where the desktop puts it by default.
+  for (const name of ["XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"]) delete session.env[name];
+  for (const folder of [".local/share", ".cache"]) rmSync(join(home, folder, APP_ID), { recursive: true, force: true });
+});
+after(() => session.stop());
+
+describe("as an ordinary user", () => {
+  test("the game plays, keeps its record and keeps it private", async () => {
+    const first = await session.startGame();
+    assert.equal(first.stderr, "", "no warning, not even the one for root");
+    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.command(first, line);
+    await session.type("shutdown");
+    assert.equal((await first.end()).code, 0, first.describe());
+
+    const second = await session.startGame();
+    assert.ok((await session.command(second, "dir")).includes("decoder.EXE"), second.describe());
+    await session.type("shutdown");
+    assert.equal((await second.end()).code, 0, second.describe());
+
+    const dataFolder = join(home, ".local/share", APP_ID);
+    const mode = (path) => statSync(path).mode & 0o777;
+    assert.equal(mode(dataFolder), 0o700);
+    assert.equal(mode(join(home, ".cache", APP_ID)), 0o700);
+    const storage = join(dataFolder, "localstorage");
+    const files = readdirSync(storage);
+    assert.ok(files.length > 0, "the record is stored");
+    for (const file of files) assert.equal(mode(join(storage, file)) & 0o077, 0, `${file} is private`);
+  });
+});
