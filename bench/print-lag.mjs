@@ -2,9 +2,10 @@
 // answers print at once: N visits to the whale site typed in one quick burst.
 // Usage: node bench/print-lag.mjs [program] [visits...]
 // The program must be a probe build (it reports every printed line).
+import { resolve } from "node:path";
 import { DesktopSession } from "../host/tests/desktop-session.mjs";
 
-const program = process.argv[2] ?? new URL("../build/host/hollowgatedos_probe", import.meta.url).pathname;
+const program = resolve(process.argv[2] ?? new URL("../build/host/hollowgatedos_probe", import.meta.url).pathname);
 const visitCounts = process.argv.slice(3).map(Number);
 if (visitCounts.length === 0) visitCounts.push(50, 150);
 const WHALE = "brw.deepwhale.nook";
@@ -18,7 +19,9 @@ async function measure(visits) {
     const oneVisit = (await session.command(game, WHALE)).length;
     const start = game.output.length;
     const wanted = start + visits * oneVisit;
-    await session.x("xdotool", "type", "--delay", "5", `${WHALE}\n`.repeat(visits));
+    // One xdotool run types every visit, as fast as a player's key repeat.
+    const burst = Array.from({ length: visits }, () => ["type", "--delay", "2", WHALE, "key", "Return"]).flat();
+    await session.x("xdotool", ...burst);
     const typed = Date.now();
     let last = typed;
     let count = game.output.length;
