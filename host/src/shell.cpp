@@ -103,6 +103,8 @@ struct Shell::Impl {
                                           Impl* self);
     static gboolean on_signal(gpointer signal);
     static int on_display_lost(Display*);
+    static GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                      gpointer);
     static Impl* running;  // for the callbacks that carry no data of their own
 };
 
@@ -120,6 +122,7 @@ int Shell::run(const AppContext& context, int argc, char** argv) {
     Impl::running = impl_.get();
     // First of all: GLib reads the user's folders once and keeps them.
     impl_->folders = prepare_sandbox_folders(kIdentifier);
+    g_log_set_writer_func(Impl::write_log, nullptr, nullptr);
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());
@@ -330,6 +333,22 @@ void Shell::Impl::on_web_process_terminated(WebKitWebView* view, WebKitWebProces
 gboolean Shell::Impl::on_signal(gpointer signal) {
     running->handlers.signalled(GPOINTER_TO_INT(signal));
     return G_SOURCE_REMOVE;
+}
+
+// GLib and WebKit end the process with a trap on an error (a web process
+// that the sandbox could not start, for one): end it as a failure instead,
+// with the message as the one line.
+GLogWriterOutput Shell::Impl::write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                        gpointer data) {
+    if (!(level & G_LOG_LEVEL_ERROR)) return g_log_writer_default(level, fields, count, data);
+    std::string message = "a fatal error";
+    for (gsize i = 0; i < count; ++i) {
+        if (std::string_view(fields[i].key) == "MESSAGE" && fields[i].length < 0) {
+            message = static_cast<const char*>(fields[i].value);
+        }
+    }
+    running->handlers.failed(message);
+    std::_Exit(EXIT_FAILURE);
 }
 
 int Shell::Impl::on_display_lost(Display*) {
