@@ -103,9 +103,15 @@ export class Game {
     return this.child.exitCode === null && this.child.signalCode === null;
   }
 
-  /** Lines on standard error, the root warning left out. */
+  /**
+   * The program's own lines on standard error, the root warning left out
+   * (the web engine's processes may add their own, such as a missing
+   * accessibility bus on a machine without one).
+   */
   get warnings() {
-    return this.stderr.split("\n").filter((line) => line && line !== ROOT_WARNING);
+    return this.stderr
+      .split("\n")
+      .filter((line) => /^(hollowgatedos|failed to run app):/.test(line) && line !== ROOT_WARNING);
   }
 
   describe() {
