@@ -18,31 +18,31 @@ async function measure(visits) {
     await session.command(game, "browser");
     const oneVisit = (await session.command(game, WHALE)).length;
     const start = game.output.length;
-    const wanted = start + visits * oneVisit;
     // One xdotool run types every visit, as fast as a player's key repeat.
-    const burst = Array.from({ length: visits }, () => ["type", "--delay", "2", WHALE, "key", "Return"]).flat();
+    const burst = Array.from({ length: visits }, () => ["type", "--delay", "5", WHALE, "key", "Return"]).flat();
     await session.x("xdotool", ...burst);
     const typed = Date.now();
-    let last = typed;
     let count = game.output.length;
-    while (game.output.length < wanted) {
+    let last = typed;
+    // Done when nothing new has been printed for a few seconds.
+    while (Date.now() - last < 3000) {
       if (game.output.length !== count) {
         count = game.output.length;
         last = Date.now();
       }
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
-    last = Date.now();
+    const arrived = game.output.slice(start).filter((line) => line === `web://${WHALE}`).length;
     // The last visit alone needs this long to print at its fixed pace.
-    const floor = (oneVisit - 1) * PRINT_DELAY_MS;
-    return { visits, lines: wanted - start, lagMs: last - typed, floorMs: floor };
+    const floorMs = (oneVisit - 1) * PRINT_DELAY_MS;
+    return { visits: arrived, lines: count - start, lagMs: last - typed, floorMs };
   } finally {
     await session.stop();
   }
 }
 
-console.log("visits  lines printed  busy after typing stopped  (the last visit's own pace)");
+console.log("visits (arrived)  lines printed  busy after typing stopped  (the last visit's own pace)");
 for (const visits of visitCounts) {
-  const { lines, lagMs, floorMs } = await measure(visits);
-  console.log(`${String(visits).padStart(6)}  ${String(lines).padStart(13)}  ${(lagMs / 1000).toFixed(1).padStart(22)} s  (${(floorMs / 1000).toFixed(1)} s)`);
+  const { visits: arrived, lines, lagMs, floorMs } = await measure(visits);
+  console.log(`${`${visits} (${arrived})`.padStart(16)}  ${String(lines).padStart(13)}  ${(lagMs / 1000).toFixed(1).padStart(22)} s  (${(floorMs / 1000).toFixed(1)} s)`);
 }

@@ -35,7 +35,7 @@ before(async () => {
   for (const name of ["XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"]) delete session.env[name];
   for (const folder of [".local/share", ".cache"]) rmSync(join(home, folder, APP_ID), { recursive: true, force: true });
 });
-after(() => session.stop());
+after(() => session?.stop());
 
 describe("as an ordinary user", () => {
   test("the game plays, keeps its record and keeps it private", async () => {
