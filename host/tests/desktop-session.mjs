@@ -168,10 +168,16 @@ export class DesktopSession {
   /** user: { uid, gid, home } to run the bus and the program as that user. */
   static async start(screen = SCREEN, user = null) {
     const session = new DesktopSession(screen, user);
-    await session.#startDisplay();
-    await session.#startBus();
-    session.#track(spawn("openbox", [], { env: session.env, stdio: "ignore" }));
-    await waitFor(() => session.#windowManagerRunning(), { what: "openbox" });
+    try {
+      await session.#startDisplay();
+      await session.#startBus();
+      session.#track(spawn("openbox", [], { env: session.env, stdio: "ignore" }));
+      await waitFor(() => session.#windowManagerRunning(), { what: "openbox" });
+    } catch (error) {
+      // A display or bus left running would keep the test run from ending.
+      await session.stop();
+      throw error;
+    }
     return session;
   }
 
@@ -235,12 +241,18 @@ export class DesktopSession {
   async #startBus() {
     const bus = this.#track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-        stdio: ["ignore", "pipe", "ignore"],
+        stdio: ["ignore", "pipe", "pipe"],
         ...this.#as(),
       }),
     );
     this.bus = bus;
-    this.env.DBUS_SESSION_BUS_ADDRESS = await readFirstLine(bus.stdout);
+    let complaint = "";
+    bus.stderr.on("data", (chunk) => (complaint += chunk));
+    try {
+      this.env.DBUS_SESSION_BUS_ADDRESS = await readFirstLine(bus.stdout);
+    } catch (error) {
+      throw new Error(`the session bus did not start: ${complaint || error.message}`);
+    }
   }
 
   async #windowManagerRunning() {
