@@ -38,9 +38,10 @@ export function launchBrowser() {
  * - storage: "throws" makes every localStorage access throw,
  *   "full" makes every write throw.
  * - holdLoad: keep the load event back until release() is called.
+ * - viewport: { width, height } of the window, 1280 × 800 by default.
  */
 export async function openConsole(browser, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 } });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
