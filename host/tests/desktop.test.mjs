@@ -120,7 +120,6 @@ const aFolder = (name, mode) => {
   mkdirSync(path, { mode });
   return path;
 };
-const mounts = [];
 const ENVIRONMENTS = [
   { name: "an ordinary session", env: () => ({}) },
   { name: "a bus address that leads nowhere", env: () => ({ DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" }) },
@@ -150,11 +149,6 @@ const ENVIRONMENTS = [
 ];
 
 describe("launch environments", () => {
-  // Unmounted before the session's scratch folder is removed.
-  afterEach(() => {
-    for (const mount of mounts.splice(0)) execFileSync("umount", ["--lazy", mount]);
-  });
-
   for (const { name, env, kept = true, warnings = [] } of ENVIRONMENTS) {
     test(`${name}: plays sandboxed${kept ? " and keeps the record" : " without keeping the record"}`, async () => {
       session.freshProfile();
@@ -178,12 +172,16 @@ describe("launch environments", () => {
     const profile = session.freshProfile();
     const small = aFolder("small", 0o755);
     execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", small]);
-    mounts.push(small);
-    const game = await session.startGame({ XDG_DATA_HOME: small, XDG_CACHE_HOME: join(profile, "cache") });
-    assert.equal(game.warnings.length, 1, game.describe());
-    assert.match(game.warnings[0], /^hollowgatedos: only \d+ KiB free in .*; progress may not be kept$/);
-    await downloadDecoder(game);
-    await leaveShop(game);
-    await shutDown(game);
+    try {
+      const game = await session.startGame({ XDG_DATA_HOME: small, XDG_CACHE_HOME: join(profile, "cache") });
+      assert.equal(game.warnings.length, 1, game.describe());
+      assert.match(game.warnings[0], /^hollowgatedos: only \d+ KiB free in .*; progress may not be kept$/);
+      await downloadDecoder(game);
+      await leaveShop(game);
+      await shutDown(game);
+    } finally {
+      // Before the session's scratch folder, which holds it, is removed.
+      execFileSync("umount", ["--lazy", small]);
+    }
   });
 });
