@@ -18,9 +18,9 @@ async function measure(visits) {
     await session.command(game, "browser");
     const oneVisit = (await session.command(game, WHALE)).length;
     const start = game.output.length;
-    // One xdotool run types every visit, as fast as a player's key repeat.
-    const burst = Array.from({ length: visits }, () => ["type", "--delay", "5", WHALE, "key", "Return"]).flat();
-    await session.x("xdotool", ...burst);
+    // One xdotool run types every visit, a key each 5 ms.
+    const keys = [...WHALE].map((c) => (c === "." ? "period" : c)).concat("Return");
+    await session.x("xdotool", "key", "--delay", "5", ...Array(visits).fill(keys).flat());
     const typed = Date.now();
     let count = game.output.length;
     let last = typed;
