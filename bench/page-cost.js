@@ -1,6 +1,7 @@
 // Runs inside the game page: the cost of printing one line (writeImmediate,
 // with the style and layout it forces) when the output already holds 1,000,
-// 10,000 and 100,000 lines. Returns milliseconds per line by size.
+// 10,000 and 100,000 lines. Every other measured line is a line of the whale
+// picture, which is drawn scaled. Returns milliseconds per line by size.
 async () => {
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const measuredLines = 1000;
@@ -17,7 +18,9 @@ async () => {
     await nextFrame();
     await nextFrame();
     const start = performance.now();
-    for (let i = 0; i < measuredLines; i++) writeImmediate(`measured line ${i}`);
+    for (let i = 0; i < measuredLines; i++) {
+      writeImmediate(i % 2 ? WHALE[i % WHALE.length] : `measured line ${i}`, i % 2 === 1 && i % 60 === 1);
+    }
     await nextFrame();
     costs[size] = (performance.now() - start) / measuredLines;
     printed += measuredLines;

@@ -13,7 +13,7 @@ packages=(
   fonts-unifont fonts-dotgothic16
   # tests: browser, desktop session, screenshots, package checks
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian
   "$@"
 )
 

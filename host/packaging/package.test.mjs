@@ -5,16 +5,24 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
+import { gunzipSync } from "node:zlib";
 import { setTimeout as sleep } from "node:timers/promises";
 import { DesktopSession, waitFor } from "../tests/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../build/", import.meta.url).pathname;
 const APP_ID = "var.evuvovezezuvu.zuz";
+const ICONS = (size) => `/usr/share/icons/hicolor/${size}/apps/${APP_ID}`;
 const INSTALLED = {
-  program: "/usr/bin/hollowgatedos",
+  program: "/usr/games/hollowgatedos",
+  manual: "/usr/share/man/man6/hollowgatedos.6.gz",
+  copyright: "/usr/share/doc/hollowgatedos/copyright",
+  changelog: "/usr/share/doc/hollowgatedos/changelog.gz",
   desktopEntry: `/usr/share/applications/${APP_ID}.desktop`,
-  icon: `/usr/share/icons/hicolor/64x64/apps/${APP_ID}.png`,
+  icon: `${ICONS("64x64")}.png`,
+  icon128: `${ICONS("128x128")}.png`,
+  icon256: `${ICONS("256x256")}.png`,
+  scalableIcon: `${ICONS("scalable")}.svg`,
   metainfo: `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
 };
 
@@ -33,16 +41,28 @@ describe("the Debian package", () => {
   });
   after(() => asRoot("apt-get", "remove", "-y", "hollowgatedos").catch(() => {}));
 
-  test("installs the program, a valid desktop entry, the icon and AppStream data", async () => {
+  test("passes lintian with no error or warning", async () => {
+    const [deb] = readdirSync(BUILD).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
+    const { stdout, stderr } = await run("lintian", ["--fail-on", "error,warning", `${BUILD}${deb}`]).catch((failure) => failure);
+    assert.doesNotMatch(stdout, /^[EW]: /m, stdout + stderr);
+  });
+
+  test("installs the program, a valid desktop entry, the icons, the manual and AppStream data", async () => {
     for (const path of Object.values(INSTALLED)) assert.ok(existsSync(path), path);
     await run("desktop-file-validate", [INSTALLED.desktopEntry]);
-    await run("appstreamcli", ["validate", "--no-net", INSTALLED.metainfo]);
+    await run("appstreamcli", ["validate", "--pedantic", "--no-net", INSTALLED.metainfo]);
     const entry = readFileSync(INSTALLED.desktopEntry, "utf8");
-    for (const line of ["Name=HollowgateDOS", "Categories=Game;", `Icon=${APP_ID}`, "Exec=hollowgatedos"]) {
+    const lines = ["Name=HollowgateDOS", "Categories=Game;", `Icon=${APP_ID}`, "Exec=hollowgatedos", "StartupNotify=true", "X-GNOME-SingleWindow=true"];
+    for (const line of lines) {
       assert.ok(entry.includes(`${line}\n`), line);
     }
-    const png = readFileSync(INSTALLED.icon);
-    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [64, 64]);
+    for (const [icon, size] of [[INSTALLED.icon, 64], [INSTALLED.icon128, 128], [INSTALLED.icon256, 256]]) {
+      const png = readFileSync(icon);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon);
+    }
+    const manual = gunzipSync(readFileSync(INSTALLED.manual)).toString();
+    assert.match(manual, /^\.TH HOLLOWGATEDOS 6 /);
+    assert.match(manual, /^\.SH EXIT STATUS$/m);
   });
 
   test("the installed program plays and shuts down with status 0", async () => {

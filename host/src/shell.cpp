@@ -126,7 +126,7 @@ int Shell::run(const AppContext& context, int argc, char** argv) {
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());
-    g_set_application_name("HollowgateDOS");
+    g_set_application_name(std::string(kDisplayName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(Impl::on_display_lost);
 
