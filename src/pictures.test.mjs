@@ -63,7 +63,8 @@ describe("pictures fit the screen", () => {
               `${name}: the cells of each line sit under those of the first`);
           }
         }
-        assert.ok(Math.abs(pictures[0].fontSize - Math.min(20, (screen.width - 2) / cells)) < 0.01, `${name}: drawn as large as fits, at most 20 px`);
+        const fits = Math.min(20, Math.floor((screen.width - 2) / cells));
+        assert.equal(pictures[0].fontSize, fits, `${name}: drawn in whole pixels as large as fits, at most 20 px`);
         for (const line of measured.filter((line) => !line.picture)) assert.equal(line.fontSize, 20, `${name}: ${line.text}`);
         await game.close();
       }

@@ -9,15 +9,25 @@ namespace {
 
 constexpr const char* kChannel = "testProbe";
 
-// Lines are the leaves three levels below the output area (groups, blocks, lines).
+// Lines are the leaves three levels below the output area (groups, blocks,
+// lines). A picture line is reported with how it is drawn: the rows it takes
+// and its right edge against the window's width.
 constexpr const char* kProbeScript = R"((() => {
-  const report = (text) => window.webkit.messageHandlers.testProbe.postMessage(text);
+  const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
+  const report = (line) => {
+    if (!line.classList.contains("picture")) return post(line.textContent);
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    const rows = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    const right = range.getBoundingClientRect().right;
+    post({ picture: line.textContent, rows, right, width: window.innerWidth });
+  };
   const watch = () => {
     const terminal = document.getElementById("terminal");
     new MutationObserver((changes) => {
       for (const change of changes) {
         for (const node of change.addedNodes) {
-          if (node.parentNode?.parentNode?.parentNode === terminal) report(node.textContent);
+          if (node.parentNode?.parentNode?.parentNode === terminal) report(node);
         }
       }
     }).observe(terminal, { childList: true, subtree: true });

@@ -80,13 +80,19 @@ export class Game {
   constructor(child) {
     this.child = child;
     this.output = [];
+    // Picture lines as drawn: { picture, rows, right, width }.
+    this.pictures = [];
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
       const pieces = (partial + chunk).split("\n");
       partial = pieces.pop();
-      for (const piece of pieces) this.output.push(JSON.parse(piece));
+      for (const piece of pieces) {
+        const line = JSON.parse(piece);
+        if (typeof line === "object") this.pictures.push(line);
+        this.output.push(typeof line === "object" ? line.picture : line);
+      }
     });
     child.stderr.setEncoding("utf8");
     child.stderr.on("data", (chunk) => (this.stderr += chunk));
