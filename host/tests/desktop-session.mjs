@@ -177,8 +177,7 @@ export class DesktopSession {
     try {
       await session.#startDisplay();
       await session.#startBus();
-      session.#track(spawn("openbox", [], { env: session.env, stdio: "ignore" }));
-      await waitFor(() => session.#windowManagerRunning(), { what: "openbox" });
+      await session.#startWindowManager();
     } catch (error) {
       // A display or bus left running would keep the test run from ending.
       await session.stop();
@@ -258,6 +257,26 @@ export class DesktopSession {
       this.env.DBUS_SESSION_BUS_ADDRESS = await readFirstLine(bus.stdout);
     } catch (error) {
       throw new Error(`the session bus did not start: ${complaint || error.message}`);
+    }
+  }
+
+  async #startWindowManager() {
+    // A second try covers a window manager that dies or stalls on a display
+    // that has only just come up.
+    for (let attempt = 1; ; attempt++) {
+      const openbox = this.#track(spawn("openbox", [], { env: this.env, stdio: ["ignore", "ignore", "pipe"] }));
+      let complaint = "";
+      openbox.stderr.on("data", (chunk) => (complaint += chunk));
+      try {
+        await waitFor(() => this.#windowManagerRunning(), {
+          what: "openbox",
+          seen: () => `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}`,
+        });
+        return;
+      } catch (error) {
+        openbox.kill("SIGKILL");
+        if (attempt === 2) throw error;
+      }
     }
   }
 
