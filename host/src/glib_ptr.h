@@ -18,6 +18,9 @@ struct GErrorFree {
 struct GBytesUnref {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
+struct GVariantUnref {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
 
 // Owns one reference of a GObject.
 template <typename T>
@@ -25,6 +28,7 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 // Lets a C call fill a GError** while the pointer stays owned.
 class GErrorOut {

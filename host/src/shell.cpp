@@ -42,19 +42,18 @@ std::string application_object_path() {
 void fail_if_running_copy_hangs() {
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus) return;
-    GVariant* owner = g_dbus_connection_call_sync(
+    GVariantPtr owner(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetNameOwner", g_variant_new("(s)", std::string(kIdentifier).c_str()),
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr, nullptr);
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr, nullptr));
     if (!owner) return;
     const gchar* owner_name = nullptr;
-    g_variant_get(owner, "(&s)", &owner_name);
+    g_variant_get(owner.get(), "(&s)", &owner_name);
     GErrorPtr error;
-    GVariant* actions = g_dbus_connection_call_sync(
+    const GVariantPtr actions(g_dbus_connection_call_sync(
         bus.get(), owner_name, application_object_path().c_str(), "org.gtk.Actions", "DescribeAll",
-        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr, GErrorOut(error));
-    g_variant_unref(owner);
-    if (actions) g_variant_unref(actions);
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kRunningCopyTimeoutMs, nullptr,
+        GErrorOut(error)));
     if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
         throw ShellError("the running copy of hollowgatedos does not answer");
     }
