@@ -10,6 +10,6 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; 
   uid=$(id -u "$SUDO_USER")
   home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
   exec sudo -u "$SUDO_USER" env HOME="$home" DISPLAY="${DISPLAY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" \
-    XDG_RUNTIME_DIR="/run/user/$uid" build/host/hollowgatedos
+    XDG_RUNTIME_DIR="/run/user/$uid" build/host/gtk/hollowgatedos
 fi
-exec build/host/hollowgatedos
+exec build/host/gtk/hollowgatedos

@@ -7,6 +7,7 @@
 namespace hollowgate::embedded {
 
 std::span<const std::uint8_t> compressed_page();
-std::span<const std::uint8_t> icon_png();
+// The window icon: 64 × 64 RGBA, rows packed.
+std::span<const std::uint8_t> icon_rgba();
 
 }  // namespace hollowgate::embedded

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct PathCase {
@@ -33,5 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // The slash is removed before decoding, so an escaped one stays.
                     PathCase{"/a%2F", "/a/"},
                     PathCase{"/nul%00byte", std::string("/nul\0byte", 9)}));
+
+TEST(PathOfUrl, KeepsOnlyThePathOfAnAbsoluteUrl) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://hollowgatedos.localhost/index.html", "/index.html"},
+        {"http://hollowgatedos.localhost/", "/"},
+        {"http://hollowgatedos.localhost", "/"},
+        {"http://hollowgatedos.localhost?x=/y", "/"},
+        {"http://hollowgatedos.localhost/a%20b/?q=1#top", "/a%20b/"},
+        {"http://hollowgatedos.localhost/a#frag/ment", "/a"},
+        {"http://user@host:8080/p", "/p"},
+    };
+    for (const auto& [url, path] : cases) EXPECT_EQ(hollowgate::path_of_url(url), path) << url;
+}
 
 }  // namespace

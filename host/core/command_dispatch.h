@@ -15,4 +15,8 @@ struct CommandOutcome {
 
 CommandOutcome dispatch_command(std::string_view name);
 
+// Carries a command out: exit_app ends the process here; any other name
+// returns the text to reject the page's call with.
+std::string run_page_command(std::string_view name);
+
 }  // namespace hollowgate

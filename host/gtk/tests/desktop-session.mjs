@@ -10,7 +10,7 @@ import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
 
 const run = promisify(execFile);
-export const PROGRAM = new URL("../../build/host/hollowgatedos_probe", import.meta.url).pathname;
+export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
 export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
 export const ROOT_WARNING =

@@ -10,4 +10,8 @@ namespace hollowgate {
 // stays as it is.
 std::string decode_request_path(std::string_view path);
 
+// The path of an absolute URL ("http://host/a/b?q#f" gives "/a/b"), still
+// percent-encoded; "/" when the URL has none.
+std::string path_of_url(std::string_view url);
+
 }  // namespace hollowgate

@@ -33,4 +33,13 @@ std::string decode_request_path(std::string_view path) {
     return decoded;
 }
 
+std::string path_of_url(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    std::string_view rest = scheme_end == std::string_view::npos ? url : url.substr(scheme_end + 3);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t path_start = rest.find('/');
+    if (path_start == std::string_view::npos) return "/";
+    return std::string(rest.substr(path_start));
+}
+
 }  // namespace hollowgate

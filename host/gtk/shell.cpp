@@ -1,3 +1,5 @@
+// The GTK + WebKitGTK window shell: the application with its single-instance
+// guard, window "main" with its web view, the page scheme and the script bridge.
 #include "shell.h"
 
 #include <X11/Xlib.h>
@@ -12,9 +14,10 @@
 #include <iostream>
 #include <string>
 
+#include "command_dispatch.h"
 #include "glib_ptr.h"
-#include "icon.h"
 #include "identity.h"
+#include "process_exit.h"
 #include "sandbox_folders.h"
 #ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"
@@ -28,6 +31,12 @@ constexpr gint kRunningCopyTimeoutMs = 5000;
 // A web process that dies again this soon after the page was reloaded is not
 // going to recover.
 constexpr gint64 kWebProcessRetryWindowUs = 60 * G_USEC_PER_SEC;
+
+// Scheme and host never change: the page's saved record belongs to this origin.
+constexpr std::string_view kPageScheme = "hollowgatedos";
+constexpr std::string_view kPageOrigin = "hollowgatedos://app";
+constexpr std::string_view kStartPage = "hollowgatedos://app/index.html";
+constexpr std::string_view kBridgeChannel = "hostBridge";
 
 std::string application_object_path() {
     std::string path = "/" + std::string(kIdentifier);
@@ -69,12 +78,11 @@ gboolean suppress_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, We
     return TRUE;
 }
 
-}  // namespace
+// Lives on run_shell's stack for as long as the event loop runs.
+struct GtkShell {
+    explicit GtkShell(const AppContext& app) : context(app) {}
 
-struct Shell::Impl {
-    ShellHandlers handlers;
-    Shell* shell = nullptr;
-    const AppContext* context = nullptr;
+    const AppContext& context;
     GObjectPtr<GtkApplication> application;
     GObjectPtr<WebKitWebContext> web_context;
     GtkWidget* main_window = nullptr;  // owned by GTK while it is open
@@ -82,65 +90,54 @@ struct Shell::Impl {
     PreparedFolders folders;
     gint64 web_process_restarted_at = 0;
 
-    GtkWindow* window(std::string_view label) const {
-        if (!main_window) return nullptr;
-        return label == gtk_widget_get_name(main_window) ? GTK_WINDOW(main_window) : nullptr;
-    }
-
+    int run(int argc, char** argv);
     void create_main_window();
     WebKitWebContext* create_web_context();
     WebKitUserContentManager* create_content_manager();
 
-    static gint on_command_line(GApplication*, GApplicationCommandLine* command_line, Impl* self);
-    static void on_page_request(WebKitURISchemeRequest* request, Impl* self);
+    static gint on_command_line(GApplication*, GApplicationCommandLine* command_line,
+                                GtkShell* self);
+    static void on_page_request(WebKitURISchemeRequest* request, GtkShell* self);
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                                      WebKitScriptMessageReply* reply, Impl* self);
+                                      WebKitScriptMessageReply* reply, GtkShell* self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, Impl*);
-    static gboolean on_delete_event(GtkWidget*, GdkEvent*, Impl* self);
+                                     WebKitPolicyDecisionType type, GtkShell*);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, GtkShell*);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                          Impl* self);
+                                          GtkShell* self);
     static gboolean on_signal(gpointer signal);
     static int on_display_lost(Display*);
     static GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
                                       gpointer);
-    static Impl* running;  // for the callbacks that carry no data of their own
 };
 
-Shell::Impl* Shell::Impl::running = nullptr;
+GtkShell* running = nullptr;
 
-Shell::Shell(ShellHandlers handlers) : impl_(std::make_unique<Impl>()) {
-    impl_->handlers = std::move(handlers);
-    impl_->shell = this;
+[[noreturn]] void fail_while_running(std::string_view why) {
+    fail("hollowgatedos: " + std::string(why));
 }
 
-Shell::~Shell() = default;
-
-int Shell::run(const AppContext& context, int argc, char** argv) {
-    impl_->context = &context;
-    Impl::running = impl_.get();
+int GtkShell::run(int argc, char** argv) {
     // First of all: GLib reads the user's folders once and keeps them.
-    impl_->folders = prepare_sandbox_folders(kIdentifier);
-    g_log_set_writer_func(Impl::write_log, nullptr, nullptr);
+    folders = prepare_sandbox_folders(kIdentifier);
+    g_log_set_writer_func(write_log, nullptr, nullptr);
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());
     g_set_application_name(std::string(kDisplayName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
-    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(Impl::on_display_lost);
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(on_display_lost);
 
     fail_if_running_copy_hangs();
-    impl_->application.reset(
+    application.reset(
         gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
-    g_signal_connect(impl_->application.get(), "command-line", G_CALLBACK(Impl::on_command_line),
-                     impl_.get());
+    g_signal_connect(application.get(), "command-line", G_CALLBACK(on_command_line), this);
     GErrorPtr error;
-    if (!g_application_register(G_APPLICATION(impl_->application.get()), nullptr,
-                                GErrorOut(error))) {
+    if (!g_application_register(G_APPLICATION(application.get()), nullptr, GErrorOut(error))) {
         throw ShellError(error ? error->message : "cannot register the application");
     }
     if (GDBusConnection* bus =
-            g_application_get_dbus_connection(G_APPLICATION(impl_->application.get()))) {
+            g_application_get_dbus_connection(G_APPLICATION(application.get()))) {
         // The bus only keeps a second copy away: losing it must not end the game.
         g_dbus_connection_set_exit_on_close(bus, FALSE);
     } else {
@@ -148,44 +145,28 @@ int Shell::run(const AppContext& context, int argc, char** argv) {
         g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(signal, Impl::on_signal, GINT_TO_POINTER(signal));
+        g_unix_signal_add(signal, on_signal, GINT_TO_POINTER(signal));
     }
-    return g_application_run(G_APPLICATION(impl_->application.get()), argc, argv);
+    // Read by the callbacks that carry no data of their own.
+    running = this;
+    return g_application_run(G_APPLICATION(application.get()), argc, argv);
 }
 
-bool Shell::fullscreen(std::string_view label) {
-    GtkWindow* window = impl_->window(label);
-    if (window) gtk_window_fullscreen(window);
-    return window != nullptr;
-}
-
-bool Shell::focus(std::string_view label) {
-    GtkWindow* window = impl_->window(label);
-    if (window) gtk_window_present_with_time(window, GDK_CURRENT_TIME);
-    return window != nullptr;
-}
-
-gint Shell::Impl::on_command_line(GApplication*, GApplicationCommandLine* command_line,
-                                  Impl* self) {
+gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line,
+                               GtkShell* self) {
+    // A second launch brings the running copy's window to the front; its
+    // directory and arguments are not used.
     if (g_application_command_line_get_is_remote(command_line)) {
-        ForwardedLaunch launch;
-        const gchar* cwd = g_application_command_line_get_cwd(command_line);
-        launch.working_directory = cwd ? cwd : "";
-        gint argc = 0;
-        gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
-        for (gint i = 0; i < argc; ++i) launch.arguments.emplace_back(argv[i]);
-        g_strfreev(argv);
-        self->handlers.second_launch(*self->shell, launch);
+        if (self->main_window) {
+            gtk_window_present_with_time(GTK_WINDOW(self->main_window), GDK_CURRENT_TIME);
+        }
         return EXIT_SUCCESS;
     }
-    if (!self->main_window) {
-        self->create_main_window();
-        self->handlers.setup(*self->shell);
-    }
+    if (!self->main_window) self->create_main_window();
     return EXIT_SUCCESS;
 }
 
-WebKitWebContext* Shell::Impl::create_web_context() {
+WebKitWebContext* GtkShell::create_web_context() {
     // A persistent profile in the identifier's folders keeps the page's local storage.
     const std::optional<ProfileFolders>& profile = folders.profile;
     GObjectPtr<WebKitWebsiteDataManager> data(
@@ -203,7 +184,7 @@ WebKitWebContext* Shell::Impl::create_web_context() {
     return web_context.get();
 }
 
-WebKitUserContentManager* Shell::Impl::create_content_manager() {
+WebKitUserContentManager* GtkShell::create_content_manager() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string channel(kBridgeChannel);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(),
@@ -211,7 +192,7 @@ WebKitUserContentManager* Shell::Impl::create_content_manager() {
     g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
                      G_CALLBACK(on_bridge_message), this);
     WebKitUserScript* bridge =
-        webkit_user_script_new(context->bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(context.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
@@ -221,14 +202,14 @@ WebKitUserContentManager* Shell::Impl::create_content_manager() {
     return content;
 }
 
-void Shell::Impl::create_main_window() {
-    const WindowDescription& description = context->window;
+void GtkShell::create_main_window() {
+    const WindowDescription& description = context.window;
     main_window = gtk_application_window_new(application.get());
     gtk_widget_set_name(main_window, std::string(description.label).c_str());
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
 
-    GBytesPtr icon_bytes(g_bytes_new(context->icon_rgba.data(), context->icon_rgba.size()));
+    GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
     GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(icon_bytes.get(), GDK_COLORSPACE_RGB, TRUE,
                                                          8, kIconSize, kIconSize, kIconSize * 4));
     gtk_window_set_icon(GTK_WINDOW(main_window), icon.get());
@@ -254,6 +235,8 @@ void Shell::Impl::create_main_window() {
 
     webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
     gtk_widget_show_all(main_window);
+    // Described as 800 × 600 but always played fullscreen, from right after creation.
+    gtk_window_fullscreen(GTK_WINDOW(main_window));
 
     // Said once the window is open, so that a failed start still prints one line.
     for (const std::string& warning : folders.warnings) std::cerr << warning << '\n';
@@ -264,9 +247,9 @@ void Shell::Impl::create_main_window() {
     std::cerr.flush();
 }
 
-void Shell::Impl::on_page_request(WebKitURISchemeRequest* request, Impl* self) {
+void GtkShell::on_page_request(WebKitURISchemeRequest* request, GtkShell* self) {
     const gchar* path = webkit_uri_scheme_request_get_path(request);
-    const auto page = self->context->pages.lookup(path ? path : "");
+    const auto page = self->context.pages.lookup(path ? path : "");
     if (!page) {
         GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page"));
         webkit_uri_scheme_request_finish_error(request, error.get());
@@ -280,8 +263,8 @@ void Shell::Impl::on_page_request(WebKitURISchemeRequest* request, Impl* self) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-gboolean Shell::Impl::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                                        WebKitScriptMessageReply* reply, Impl* self) {
+gboolean GtkShell::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, GtkShell* self) {
     // Taken as bytes, so a name with a NUL in it is compared whole.
     GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
@@ -289,14 +272,14 @@ gboolean Shell::Impl::on_bridge_message(WebKitUserContentManager*, JSCValue* val
     const std::string name(data ? data : "", size);
     // Only the game's own page may send host commands.
     const std::string rejection = is_own_page(webkit_web_view_get_uri(self->web_view))
-                                      ? self->handlers.command(name)
+                                      ? run_page_command(name)
                                       : "host commands are not available to this page";
     webkit_script_message_reply_return_error_message(reply, rejection.c_str());
     return TRUE;
 }
 
-gboolean Shell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, Impl*) {
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, GtkShell*) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     // The window shows the game and nothing else: no other address, no pop-up.
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -310,17 +293,16 @@ gboolean Shell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
 }
 
-gboolean Shell::Impl::on_delete_event(GtkWidget*, GdkEvent*, Impl* self) {
-    self->handlers.close_requested();
-    return TRUE;
+gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, GtkShell*) {
+    exit_now();
 }
 
-void Shell::Impl::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
-                                            Impl* self) {
+void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                         GtkShell* self) {
     const gint64 now = g_get_monotonic_time();
     if (self->web_process_restarted_at &&
         now - self->web_process_restarted_at < kWebProcessRetryWindowUs) {
-        self->handlers.failed("the game's web view stopped again after a restart; giving up");
+        fail_while_running("the game's web view stopped again after a restart; giving up");
         return;
     }
     // A frozen window with a dead keyboard helps nobody: start the page again;
@@ -329,16 +311,15 @@ void Shell::Impl::on_web_process_terminated(WebKitWebView* view, WebKitWebProces
     webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
 }
 
-gboolean Shell::Impl::on_signal(gpointer signal) {
-    running->handlers.signalled(GPOINTER_TO_INT(signal));
-    return G_SOURCE_REMOVE;
+gboolean GtkShell::on_signal(gpointer signal) {
+    exit_by_signal(GPOINTER_TO_INT(signal));
 }
 
 // GLib and WebKit end the process with a trap on an error (a web process
 // that the sandbox could not start, for one): end it as a failure instead,
 // with the message as the one line.
-GLogWriterOutput Shell::Impl::write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
-                                        gpointer data) {
+GLogWriterOutput GtkShell::write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                     gpointer data) {
     if (!(level & G_LOG_LEVEL_ERROR)) return g_log_writer_default(level, fields, count, data);
     std::string message = "a fatal error";
     for (gsize i = 0; i < count; ++i) {
@@ -346,13 +327,30 @@ GLogWriterOutput Shell::Impl::write_log(GLogLevelFlags level, const GLogField* f
             message = static_cast<const char*>(fields[i].value);
         }
     }
-    running->handlers.failed(message);
-    std::_Exit(EXIT_FAILURE);
+    fail_while_running(message);
 }
 
-int Shell::Impl::on_display_lost(Display*) {
-    running->handlers.failed("lost the connection to the display");
-    std::_Exit(EXIT_FAILURE);  // Xlib must not get control back
+int GtkShell::on_display_lost(Display*) {
+    // Ends here: Xlib must not get control back.
+    fail_while_running("lost the connection to the display");
+}
+
+}  // namespace
+
+std::string shell_bridge_script() {
+    return "(() => {\n"
+           "  const channel = window.webkit.messageHandlers." +
+           std::string(kBridgeChannel) +
+           ";\n"
+           "  Object.defineProperty(window, \"hostBridge\", {\n"
+           "    value: Object.freeze({ invoke: (name) => channel.postMessage(String(name)) }),\n"
+           "  });\n"
+           "})();\n";
+}
+
+int run_shell(const AppContext& context, int argc, char** argv) {
+    GtkShell shell(context);
+    return shell.run(argc, argv);
 }
 
 }  // namespace hollowgate

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+// Every way out of the program is immediate: nothing is torn down first.
+namespace hollowgate {
+
+inline constexpr int kStartupFailure = 101;
+
+// exit_app and a close request: status 0, standard output flushed.
+[[noreturn]] void exit_now();
+// A termination signal: 128 + its number, as a shell reports it.
+[[noreturn]] void exit_by_signal(int signal);
+// Start-up or the shell failed: one line on standard error, status 101.
+[[noreturn]] void fail(std::string_view line);
+
+}  // namespace hollowgate
