@@ -240,7 +240,10 @@ void Win32Shell::switch_to_fullscreen() {
     if (!GetMonitorInfoW(MonitorFromWindow(main_window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
         throw ShellError("cannot find the window's monitor");
     }
-    SetWindowLongPtrW(main_window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    // No caption and no frame; still a window that the taskbar can minimise,
+    // restore and close.
+    SetWindowLongPtrW(main_window_, GWL_STYLE,
+                      WS_POPUP | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     const RECT& area = monitor.rcMonitor;
     if (!SetWindowPos(main_window_, HWND_TOP, area.left, area.top, area.right - area.left,
                       area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER)) {

@@ -17,7 +17,7 @@ export const ROOT_WARNING =
   "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
 export const RUNNING_AS_ROOT = process.getuid() === 0;
 
-function readFirstLine(stream) {
+export function readFirstLine(stream) {
   return new Promise((resolve, reject) => {
     let text = "";
     stream.on("data", (chunk) => {

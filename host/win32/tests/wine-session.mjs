@@ -1,0 +1,201 @@
+// The Windows build under wine, on a private X display with openbox: a wine
+// prefix of its own, the stand-in WebView2 runtime registered or not, and
+// launches of the test build, which reports each launch handed over to it.
+import { spawn, execFile } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { readFirstLine, waitFor } from "../../gtk/tests/desktop-session.mjs";
+
+const run = promisify(execFile);
+const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;
+export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
+export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
+const STANDIN_RUNTIME = join(BUILD, "EmbeddedBrowserWebView.dll");
+export const SCREEN = { width: 1024, height: 768 };
+const STABLE_CHANNEL =
+  "HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+export const INSTALLED_RUNTIME = "C:\\fake\\120.0.0.0";
+export const FIXED_RUNTIME = "C:\\fixed-runtime";
+
+/** A launched copy of the program under wine. */
+export class WineGame {
+  constructor(child) {
+    this.child = child;
+    this.lines = [];
+    this.forwarded = [];
+    this.stderr = "";
+    let partial = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      const pieces = (partial + chunk).split(/\r?\n/);
+      partial = pieces.pop();
+      this.lines.push(...pieces);
+      for (const piece of pieces) if (piece.startsWith("{")) this.forwarded.push(JSON.parse(piece).forwarded);
+    });
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (chunk) => (this.stderr += chunk));
+    this.exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+  }
+
+  get running() {
+    return this.child.exitCode === null && this.child.signalCode === null;
+  }
+
+  /** Standard error as lines, without wine's line ends. */
+  get errorLines() {
+    return this.stderr.split(/\r?\n/).filter(Boolean);
+  }
+
+  describe() {
+    const state = this.running ? "running" : `ended with ${this.child.exitCode ?? this.child.signalCode}`;
+    return `the program is ${state}; forwarded: ${JSON.stringify(this.forwarded)}; stderr: ${JSON.stringify(this.stderr)}`;
+  }
+
+  /** Resolves to the exit status. */
+  async end(timeout = 20000) {
+    await waitFor(() => !this.running, { timeout, what: "the program to end", seen: () => this.describe() });
+    return this.exited;
+  }
+
+  kill() {
+    if (this.running) this.child.kill("SIGKILL");
+  }
+}
+
+export class WineSession {
+  static async start(screen = SCREEN) {
+    const session = new WineSession(screen);
+    try {
+      await session.#startDisplay();
+      await session.#startWindowManager();
+      await session.#startWine();
+    } catch (error) {
+      await session.stop();
+      throw error;
+    }
+    return session;
+  }
+
+  constructor(screen) {
+    this.screen = screen;
+    this.children = [];
+    this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-wine-"));
+    this.prefix = join(this.scratch, "prefix");
+    this.env = { ...process.env, WINEPREFIX: this.prefix, WINEDEBUG: "-all", WINEDLLOVERRIDES: "mscoree,mshtml=" };
+  }
+
+  #track(child) {
+    this.children.push(child);
+    return child;
+  }
+
+  async #startDisplay() {
+    const xvfb = this.#track(
+      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${this.screen.width}x${this.screen.height}x24`, "-nolisten", "tcp"], {
+        stdio: ["ignore", "ignore", "ignore", "pipe"],
+      }),
+    );
+    this.env.DISPLAY = `:${await readFirstLine(xvfb.stdio[3])}`;
+  }
+
+  async #startWindowManager() {
+    this.#track(spawn("openbox", [], { env: this.env, stdio: "ignore" }));
+    await waitFor(async () => {
+      try {
+        return (await this.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")).stdout.includes("window id");
+      } catch {
+        return false;
+      }
+    }, { what: "openbox" });
+  }
+
+  // A server kept running for the whole session makes each launch quick.
+  async #startWine() {
+    this.#track(spawn("wineserver", ["-p"], { env: this.env, stdio: "ignore" }));
+    await run("wine", ["cmd", "/c", "exit", "0"], { env: this.env, timeout: 120000 });
+  }
+
+  /** Runs an X client on this display. */
+  x(command, ...args) {
+    return run(command, args, { env: this.env });
+  }
+
+  wine(...args) {
+    return run("wine", args, { env: this.env, timeout: 60000 });
+  }
+
+  /** The Windows path of a folder of this machine. */
+  windowsPath(path) {
+    return `Z:${path.replaceAll("/", "\\")}`;
+  }
+
+  /** The C: folder of a Windows path under C:. */
+  unixPathOf(windowsPath) {
+    return join(this.prefix, "drive_c", ...windowsPath.slice(3).split("\\"));
+  }
+
+  /** Puts the stand-in runtime in `folder` (a C: path) as a runtime's client library. */
+  placeRuntime(folder) {
+    const library = join(this.unixPathOf(folder), "EBWebView", "x64");
+    mkdirSync(library, { recursive: true });
+    copyFileSync(STANDIN_RUNTIME, join(library, "EmbeddedBrowserWebView.dll"));
+  }
+
+  /** Registers the stand-in as the installed stable runtime, as its installer would. */
+  async installRuntime() {
+    this.placeRuntime(INSTALLED_RUNTIME);
+    await this.wine("reg", "add", STABLE_CHANNEL, "/v", "EBWebView", "/d", INSTALLED_RUNTIME, "/f", "/reg:32");
+  }
+
+  async uninstallRuntime() {
+    await this.wine("reg", "delete", STABLE_CHANNEL, "/f", "/reg:32").catch(() => {});
+  }
+
+  /** Starts a program (the game by default) with `envChanges`, `args` and `cwd`. */
+  launch(envChanges = {}, { program = PROGRAM, args = [], cwd = this.scratch } = {}) {
+    const child = this.#track(
+      spawn("wine", [program, ...args], { env: { ...this.env, ...envChanges }, cwd, stdio: ["pipe", "pipe", "pipe"] }),
+    );
+    return new WineGame(child);
+  }
+
+  /** The visible game windows. */
+  async windows() {
+    try {
+      const { stdout } = await this.x("xdotool", "search", "--onlyvisible", "--name", "^hollowgatedos$");
+      return stdout.split("\n").filter(Boolean).map(Number);
+    } catch {
+      return [];
+    }
+  }
+
+  async activeWindow() {
+    const { stdout } = await this.x("xprop", "-root", "_NET_ACTIVE_WINDOW");
+    const id = stdout.match(/window id # (0x[0-9a-f]+)/i);
+    return id ? Number(id[1]) : 0;
+  }
+
+  /** { x, y, width, height } of a window on the screen. */
+  async geometry(window) {
+    const { stdout } = await this.x("xdotool", "getwindowgeometry", "--shell", String(window));
+    const value = (name) => Number(stdout.match(new RegExp(`^${name}=(\\d+)`, "m"))[1]);
+    return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+  }
+
+  /** The window manager's frame around a window: [left, right, top, bottom]. */
+  async frameExtents(window) {
+    const { stdout } = await this.x("xprop", "-id", String(window), "_NET_FRAME_EXTENTS");
+    const numbers = stdout.match(/=\s*(.*)$/m);
+    return numbers ? numbers[1].split(",").map((n) => Number(n.trim())) : null;
+  }
+
+  async stop() {
+    await run("wineserver", ["-k"], { env: this.env }).catch(() => {});
+    for (const child of this.children.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    }
+    rmSync(this.scratch, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,157 @@
+// The Windows executable under wine: finding the runtime, failing with one
+// line, the fullscreen window, the single-instance guard. The WebView2 runtime
+// itself is not available here; a stand-in of our own takes its place.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { userInfo } from "node:os";
+import { waitFor } from "../../gtk/tests/desktop-session.mjs";
+import { FIXED_RUNTIME, LOCK_HOLDER, SCREEN, WineSession } from "./wine-session.mjs";
+
+// Wine names the Windows user after the Unix one.
+const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
+const standinCall = (runtimeType, folder = DATA_FOLDER) =>
+  `stand-in runtime: called with checkRunningInstance=1 runtimeType=${runtimeType} userDataFolder=${folder} options=none handler=given`;
+
+describe("the Windows host under wine", () => {
+  let session;
+  before(async () => {
+    session = await WineSession.start();
+  });
+  after(async () => {
+    await session?.stop();
+  });
+
+  /** Starts the game with the stand-in runtime holding it at its window. */
+  async function startGame(envChanges = {}) {
+    const game = session.launch(envChanges);
+    game.window = await waitFor(async () => (await session.windows())[0], {
+      what: "the game window",
+      seen: () => game.describe(),
+    });
+    return game;
+  }
+
+  test("without a runtime it ends with status 101 and one line, before any window", async () => {
+    await session.uninstallRuntime();
+    const game = session.launch();
+    assert.equal(await game.end(), 101);
+    assert.deepEqual(game.errorLines, ["failed to run app: the WebView2 runtime is not installed"]);
+    assert.deepEqual(await session.windows(), []);
+  });
+
+  test("the runtime is found, called as the vendor's loader calls it, and each failure ends with 101", async () => {
+    await session.installRuntime();
+    session.placeRuntime(FIXED_RUNTIME);
+    const cases = [
+      {
+        what: "installed runtime refusing the call",
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse" },
+        lines: [standinCall(0), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+      },
+      {
+        what: "fixed-version runtime named by the environment",
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED_RUNTIME },
+        lines: [standinCall(1), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+      },
+      {
+        what: "a user data folder named by the environment",
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_USER_DATA_FOLDER: "C:\\elsewhere" },
+        lines: [standinCall(0, "C:\\elsewhere"), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+      },
+      {
+        what: "environment failing later, through the event loop",
+        env: { HOLLOWGATE_STANDIN_MODE: "fail-later" },
+        lines: [standinCall(0), "failed to run app: the WebView2 environment could not be created (0x80070005)"],
+      },
+      {
+        what: "environment that cannot make a web view for the window",
+        env: { HOLLOWGATE_STANDIN_MODE: "no-web-view" },
+        lines: [
+          standinCall(0),
+          "stand-in runtime: web view asked for window 1",
+          "failed to run app: the web view could not be created (0x80004005)",
+        ],
+      },
+    ];
+    for (const { what, env, lines } of cases) {
+      const game = session.launch(env);
+      assert.equal(await game.end(), 101, what);
+      assert.deepEqual(game.errorLines, lines, what);
+    }
+  });
+
+  test("window main is fullscreen and undecorated on its monitor, and a close request ends with 0", async () => {
+    await session.installRuntime();
+    const game = await startGame();
+    try {
+      assert.deepEqual(await session.geometry(game.window), { x: 0, y: 0, ...SCREEN });
+      assert.deepEqual(await session.frameExtents(game.window), [0, 0, 0, 0]);
+      const { stdout: state } = await session.x("xprop", "-id", String(game.window), "_NET_WM_STATE", "_NET_WM_ICON");
+      assert.match(state, /_NET_WM_STATE_FULLSCREEN/);
+      assert.match(state, /Icon \(32 x 32\)/, "the window carries the executable's icon");
+      assert.equal(await session.activeWindow(), game.window);
+      await session.x("wmctrl", "-c", "hollowgatedos");
+      assert.equal(await game.end(), 0);
+      assert.deepEqual(game.errorLines, [standinCall(0)]);
+    } finally {
+      game.kill();
+    }
+  });
+
+  test("a second launch hands over its directory and arguments, ends with 0, and the window comes back to the front", async () => {
+    await session.installRuntime();
+    const game = await startGame();
+    try {
+      await session.x("xdotool", "windowminimize", String(game.window));
+      await waitFor(async () => (await session.windows()).length === 0, { what: "the window to be minimised" });
+
+      const directory = join(session.scratch, "dir with ü");
+      mkdirSync(directory, { recursive: true });
+      const second = session.launch({}, { args: ["two words", "a|b", "ü", ""], cwd: directory });
+      assert.equal(await second.end(), 0);
+      assert.deepEqual(second.errorLines, [], "the second launch says nothing and calls no runtime");
+
+      await waitFor(() => game.forwarded.length === 1, { what: "the forwarded launch", seen: () => game.describe() });
+      const [launch] = game.forwarded;
+      assert.equal(launch.directory, session.windowsPath(directory));
+      assert.match(launch.arguments[0], /\\hollowgatedos_probe\.exe$/i);
+      // An argument holding "|" arrives split: the message joins with it.
+      assert.deepEqual(launch.arguments.slice(1), ["two words", "a", "b", "ü", ""]);
+
+      await waitFor(async () => (await session.activeWindow()) === game.window, {
+        what: "the running window to be active again",
+        seen: async () => `active ${await session.activeWindow()}, visible ${await session.windows()}`,
+      });
+      assert.deepEqual(await session.windows(), [game.window]);
+      assert.deepEqual(await session.geometry(game.window), { x: 0, y: 0, ...SCREEN });
+      assert.ok(game.running);
+    } finally {
+      game.kill();
+      await game.end();
+    }
+  });
+
+  test("a lock with no receiving window gives independent copies, each with its own window", async () => {
+    await session.installRuntime();
+    const holder = session.launch({}, { program: LOCK_HOLDER });
+    const first = [];
+    try {
+      await waitFor(() => holder.lines.includes("holding"), { what: "the lock holder", seen: () => holder.describe() });
+      first.push(await startGame());
+      const second = session.launch();
+      first.push(second);
+      await waitFor(async () => (await session.windows()).length === 2, {
+        what: "a second window",
+        seen: () => second.describe(),
+      });
+      assert.ok(first.every((game) => game.running));
+      assert.deepEqual(first[0].forwarded, [], "nothing is handed to an independent copy");
+    } finally {
+      for (const game of first) game.kill();
+      holder.child.stdin.end();
+      await holder.end();
+    }
+  });
+});
