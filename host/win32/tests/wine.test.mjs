@@ -3,14 +3,16 @@
 // itself is not available here; a stand-in of our own takes its place.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
+import vm from "node:vm";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
 import { FIXED_RUNTIME, LOCK_HOLDER, SCREEN, WineSession } from "./wine-session.mjs";
 
 // Wine names the Windows user after the Unix one.
 const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
+const PAGE_BYTES = statSync(new URL("../../../src/index.html", import.meta.url)).size;
 const standinCall = (runtimeType, folder = DATA_FOLDER) =>
   `stand-in runtime: called with checkRunningInstance=1 runtimeType=${runtimeType} userDataFolder=${folder} options=none handler=given`;
 
@@ -153,5 +155,78 @@ describe("the Windows host under wine", () => {
       holder.child.stdin.end();
       await holder.end();
     }
+  });
+
+  test("the web view is set up, serves the page, refuses other addresses and answers the bridge", async () => {
+    await session.installRuntime();
+    const scriptFile = join(session.scratch, "bridge.js");
+    const game = session.launch({
+      HOLLOWGATE_STANDIN_MODE: "page",
+      HOLLOWGATE_STANDIN_SCRIPT_FILE: session.windowsPath(scriptFile),
+    });
+    // The stand-in's last step is the page's exit_app, which ends the program.
+    assert.equal(await game.end(), 0, game.describe());
+    const page = `200 OK, Content-Type: text/html; charset=utf-8, ${PAGE_BYTES} bytes starting <!DOCTYPE html>`;
+    const origin = "http://hollowgatedos.localhost";
+    assert.deepEqual(
+      game.errorLines,
+      [
+        standinCall(0),
+        "web view asked for window 1",
+        "background A255 R0 G0 B0",
+        `web view bounds 0,0 ${SCREEN.width}x${SCREEN.height}`,
+        "setting scripts on",
+        "setting web messages on",
+        "setting context menus off",
+        "setting developer tools off",
+        "setting zoom off",
+        "setting status bar off",
+        "setting host objects off",
+        "setting browser keys off",
+        `filter ${origin}/* context 0`,
+        "script added, the bridge",
+        "web view visible on",
+        "focus moved into the web view, reason 0",
+        `navigate to ${origin}/index.html`,
+        `request ${origin}/index.html: ${page}`,
+        `request ${origin}/: ${page}`,
+        `request ${origin}/some%20where/else/?q=1#top: ${page}`,
+        `navigation to ${origin}/index.html allowed`,
+        "navigation to https://elsewhere.example/index.html cancelled",
+        `navigation to ${origin}.example/ cancelled`,
+        "message 1:exit_app from https://elsewhere.example/",
+        `message 2:Exit_App from ${origin}/index.html`,
+        "reply 2:Command Exit_App not found",
+        `message exit_app from ${origin}/index.html`,
+        `message 3:exit_app from ${origin}/index.html`,
+      ].map((line, i) => (i === 0 ? line : `stand-in runtime: ${line}`)),
+    );
+
+    // The injected script, run against a stand-in for the page's webview object.
+    const posted = [];
+    const listeners = [];
+    const window = {
+      chrome: {
+        webview: {
+          postMessage: (text) => posted.push(text),
+          addEventListener: (type, listener) => type === "message" && listeners.push(listener),
+        },
+      },
+    };
+    vm.runInNewContext(readFileSync(scriptFile, "utf8"), { window, Object, Map, Number, String, Promise, Error });
+    const reply = (data) => listeners.forEach((listener) => listener({ data }));
+    assert.equal(typeof window.hostBridge.invoke, "function");
+    assert.throws(() => {
+      window.hostBridge.invoke = null;
+    }, TypeError, "the page cannot replace the bridge");
+
+    const exit = window.hostBridge.invoke("exit_app");
+    const other = window.hostBridge.invoke("Exit_App ");
+    assert.deepEqual(posted, ["1:exit_app", "2:Exit_App "]);
+    reply("2:Command Exit_App  not found");
+    reply("9:a reply to no call");
+    await assert.rejects(other, { message: "Command Exit_App  not found" });
+    const pending = await Promise.race([exit.then(() => "settled", () => "settled"), new Promise((r) => setTimeout(() => r("pending"), 50))]);
+    assert.equal(pending, "pending", "exit_app's call never completes");
   });
 });
