@@ -135,6 +135,24 @@ describe("the Windows host under wine", () => {
     }
   });
 
+  test("a second launch gives up on a running copy that does not answer: status 101 and one line", async () => {
+    await session.installRuntime();
+    const game = await startGame();
+    try {
+      game.child.kill("SIGSTOP");
+      const started = Date.now();
+      const second = session.launch();
+      assert.equal(await second.end(), 101);
+      assert.deepEqual(second.errorLines, ["failed to run app: the running copy of hollowgatedos does not answer"]);
+      const waited = Date.now() - started;
+      assert.ok(waited >= 4500 && waited < 15000, `gave up after ${waited} ms`);
+    } finally {
+      game.child.kill("SIGCONT");
+      game.kill();
+      await game.end();
+    }
+  });
+
   test("a lock with no receiving window gives independent copies, each with its own window", async () => {
     await session.installRuntime();
     const holder = session.launch({}, { program: LOCK_HOLDER });
