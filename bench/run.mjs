@@ -17,9 +17,11 @@ const RUNS = Number(process.argv[2] ?? 5);
 const WHALE_LINES = 34; // printed by one visit to the whale, its leaving line included
 const PAGE_SIZES = ["1000", "10000", "100000"];
 
+// Each a command line for a session: the baseline keeps its profile in a fresh
+// folder, as the host does in the session's fresh data folders.
 const programs = {
-  host: [PROGRAM],
-  baseline: [`${BENCH_BIN}/baseline_viewer`, PAGE],
+  host: () => [PROGRAM],
+  baseline: (session) => [`${BENCH_BIN}/baseline_viewer`, PAGE, session.freshProfile()],
 };
 
 const median = (values) => {
@@ -110,7 +112,7 @@ async function withSession(body) {
 }
 
 async function startedProgram(session, name) {
-  const [program, ...args] = programs[name];
+  const [program, ...args] = programs[name](session);
   const child = session.launch({}, program, args);
   await session.waitForLines(2);
   await sleep(1500);
@@ -124,7 +126,7 @@ async function startup() {
   for (let i = 0; i < RUNS; i++) {
     for (const name of Object.keys(programs)) {
       await withSession(async (session) => {
-        const { stdout } = await run(`${BENCH_BIN}/startup_probe`, programs[name], { env: session.env });
+        const { stdout } = await run(`${BENCH_BIN}/startup_probe`, programs[name](session), { env: session.env });
         samples[name].push(JSON.parse(stdout));
       });
     }

@@ -7,7 +7,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
 import { setTimeout as sleep } from "node:timers/promises";
-import { DesktopSession, waitFor } from "../tests/desktop-session.mjs";
+import { DesktopSession, waitFor } from "../gtk/tests/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../build/", import.meta.url).pathname;
