@@ -7,6 +7,7 @@ scripts/build-windows.sh
 export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # CTest would wait on wine's background processes holding its output pipe,
 # unless the server and the prefix are up before it starts.
+mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit 0 >/dev/null 2>&1
