@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -165,14 +166,14 @@ int Win32Shell::run() {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(com)) throw ShellError(describe("cannot start COM", com));
 
-    const SingleInstanceGuard guard(instance_, [this](const ForwardedLaunch& launch) {
+    // The directory and the arguments of a forwarded launch are not used.
+    const SingleInstanceGuard guard(instance_,
+                                    [this]([[maybe_unused]] const ForwardedLaunch& launch) {
 #ifdef HOLLOWGATE_TEST_PROBE
-        report_forwarded_launch(launch);
+                                        report_forwarded_launch(launch);
 #endif
-        // The directory and the arguments are not used.
-        static_cast<void>(launch);
-        bring_to_front();
-    });
+                                        bring_to_front();
+                                    });
     if (guard.forwarded()) return EXIT_SUCCESS;
 
     const std::optional<FoundRuntime> runtime = find_webview2_runtime(system_runtime_search());
