@@ -83,7 +83,15 @@ export class WineSession {
     this.children = [];
     this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-wine-"));
     this.prefix = join(this.scratch, "prefix");
-    this.env = { ...process.env, WINEPREFIX: this.prefix, WINEDEBUG: "-all", WINEDLLOVERRIDES: "mscoree,mshtml=" };
+    // Wine reads Unix file names in the locale's character set: without a
+    // UTF-8 locale (as under a bare CI environment) "ü" in a folder name is lost.
+    this.env = {
+      ...process.env,
+      LC_ALL: "C.UTF-8",
+      WINEPREFIX: this.prefix,
+      WINEDEBUG: "-all",
+      WINEDLLOVERRIDES: "mscoree,mshtml=",
+    };
   }
 
   #track(child) {
