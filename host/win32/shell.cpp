@@ -21,6 +21,7 @@
 #include "webview2.h"
 #include "wide_text.h"
 #include "win32_ptr.h"
+#include "window_owner.h"
 #ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"
 #endif
@@ -388,12 +389,7 @@ HRESULT Win32Shell::on_navigation_starting(webview2::NavigationStartingEventArgs
 
 LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    }
-    auto* shell = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    Win32Shell* shell = window_owner<Win32Shell>(window, message, lparam);
     switch (message) {
         case WM_CLOSE:
             exit_now();

@@ -8,6 +8,7 @@
 #include "identity.h"
 #include "shell.h"
 #include "wide_text.h"
+#include "window_owner.h"
 
 namespace hollowgate {
 namespace {
@@ -82,14 +83,9 @@ SingleInstanceGuard::SingleInstanceGuard(HINSTANCE instance, LaunchHandler on_la
 
 LRESULT CALLBACK SingleInstanceGuard::receive(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    }
+    auto* guard = window_owner<SingleInstanceGuard>(window, message, lparam);
     if (message != WM_COPYDATA) return DefWindowProcW(window, message, wparam, lparam);
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    auto* guard = reinterpret_cast<SingleInstanceGuard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (guard && data && data->dwData == kLaunchMessageTag) {
         const std::string_view bytes(static_cast<const char*>(data->lpData),
                                      data->lpData ? data->cbData : 0);

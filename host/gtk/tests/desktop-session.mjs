@@ -17,7 +17,7 @@ export const ROOT_WARNING =
   "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
 export const RUNNING_AS_ROOT = process.getuid() === 0;
 
-export function readFirstLine(stream) {
+function readFirstLine(stream) {
   return new Promise((resolve, reject) => {
     let text = "";
     stream.on("data", (chunk) => {
@@ -43,6 +43,49 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = "
       throw new Error(`timed out after ${timeout} ms waiting for ${what}${saw}`);
     }
     await sleep(interval);
+  }
+}
+
+/**
+ * Starts a virtual X display of `screen`'s size; `track` takes the server's
+ * process. Resolves to { xvfb, display }, display as ":N".
+ */
+export async function startDisplay(screen, track) {
+  const xvfb = track(
+    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    }),
+  );
+  return { xvfb, display: `:${await readFirstLine(xvfb.stdio[3])}` };
+}
+
+async function windowManagerRunning(env) {
+  try {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env });
+    return stdout.includes("window id");
+  } catch {
+    return false;
+  }
+}
+
+/** Starts openbox on `env`'s display and waits until it manages it; `track` takes its process. */
+export async function startWindowManager(env, track) {
+  // A second try covers a window manager that dies or stalls on a display
+  // that has only just come up.
+  for (let attempt = 1; ; attempt++) {
+    const openbox = track(spawn("openbox", [], { env, stdio: ["ignore", "ignore", "pipe"] }));
+    let complaint = "";
+    openbox.stderr.on("data", (chunk) => (complaint += chunk));
+    try {
+      await waitFor(() => windowManagerRunning(env), {
+        what: "openbox",
+        seen: () => `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}`,
+      });
+      return;
+    } catch (error) {
+      openbox.kill("SIGKILL");
+      if (attempt === 2) throw error;
+    }
   }
 }
 
@@ -175,9 +218,12 @@ export class DesktopSession {
   static async start(screen = SCREEN, user = null) {
     const session = new DesktopSession(screen, user);
     try {
-      await session.#startDisplay();
+      const track = (child) => session.#track(child);
+      const { xvfb, display } = await startDisplay(session.screen, track);
+      session.xvfb = xvfb;
+      session.env.DISPLAY = display;
       await session.#startBus();
-      await session.#startWindowManager();
+      await startWindowManager(session.env, track);
     } catch (error) {
       // A display or bus left running would keep the test run from ending.
       await session.stop();
@@ -233,16 +279,6 @@ export class DesktopSession {
     return this.user ? { uid: this.user.uid, gid: this.user.gid } : {};
   }
 
-  async #startDisplay() {
-    const xvfb = this.#track(
-      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${this.screen.width}x${this.screen.height}x24`, "-nolisten", "tcp"], {
-        stdio: ["ignore", "ignore", "ignore", "pipe"],
-      }),
-    );
-    this.xvfb = xvfb;
-    this.env.DISPLAY = `:${await readFirstLine(xvfb.stdio[3])}`;
-  }
-
   async #startBus() {
     const bus = this.#track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
@@ -257,35 +293,6 @@ export class DesktopSession {
       this.env.DBUS_SESSION_BUS_ADDRESS = await readFirstLine(bus.stdout);
     } catch (error) {
       throw new Error(`the session bus did not start: ${complaint || error.message}`);
-    }
-  }
-
-  async #startWindowManager() {
-    // A second try covers a window manager that dies or stalls on a display
-    // that has only just come up.
-    for (let attempt = 1; ; attempt++) {
-      const openbox = this.#track(spawn("openbox", [], { env: this.env, stdio: ["ignore", "ignore", "pipe"] }));
-      let complaint = "";
-      openbox.stderr.on("data", (chunk) => (complaint += chunk));
-      try {
-        await waitFor(() => this.#windowManagerRunning(), {
-          what: "openbox",
-          seen: () => `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}`,
-        });
-        return;
-      } catch (error) {
-        openbox.kill("SIGKILL");
-        if (attempt === 2) throw error;
-      }
-    }
-  }
-
-  async #windowManagerRunning() {
-    try {
-      const { stdout } = await this.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK");
-      return stdout.includes("window id");
-    } catch {
-      return false;
     }
   }
 

@@ -6,7 +6,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { readFirstLine, waitFor } from "../../gtk/tests/desktop-session.mjs";
+import { startDisplay, startWindowManager, waitFor } from "../../gtk/tests/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;
@@ -68,8 +68,9 @@ export class WineSession {
   static async start(screen = SCREEN) {
     const session = new WineSession(screen);
     try {
-      await session.#startDisplay();
-      await session.#startWindowManager();
+      const track = (child) => session.#track(child);
+      session.env.DISPLAY = (await startDisplay(session.screen, track)).display;
+      await startWindowManager(session.env, track);
       await session.#startWine();
     } catch (error) {
       await session.stop();
@@ -97,26 +98,6 @@ export class WineSession {
   #track(child) {
     this.children.push(child);
     return child;
-  }
-
-  async #startDisplay() {
-    const xvfb = this.#track(
-      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${this.screen.width}x${this.screen.height}x24`, "-nolisten", "tcp"], {
-        stdio: ["ignore", "ignore", "ignore", "pipe"],
-      }),
-    );
-    this.env.DISPLAY = `:${await readFirstLine(xvfb.stdio[3])}`;
-  }
-
-  async #startWindowManager() {
-    this.#track(spawn("openbox", [], { env: this.env, stdio: "ignore" }));
-    await waitFor(async () => {
-      try {
-        return (await this.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")).stdout.includes("window id");
-      } catch {
-        return false;
-      }
-    }, { what: "openbox" });
   }
 
   // A server kept running for the whole session makes each launch quick.
