@@ -4,6 +4,11 @@
 #include <iostream>
 
 namespace hollowgate {
+namespace {
+
+FailureNotice failure_notice = nullptr;
+
+}  // namespace
 
 void exit_now() {
     std::exit(EXIT_SUCCESS);
@@ -15,7 +20,12 @@ void exit_by_signal(int signal) {
 
 void fail(std::string_view line) {
     std::cerr << line << std::endl;
+    if (failure_notice) failure_notice(line);
     std::exit(kStartupFailure);
+}
+
+void set_failure_notice(FailureNotice notice) {
+    failure_notice = notice;
 }
 
 }  // namespace hollowgate

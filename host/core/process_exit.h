@@ -14,4 +14,9 @@ inline constexpr int kStartupFailure = 101;
 // Start-up or the shell failed: one line on standard error, status 101.
 [[noreturn]] void fail(std::string_view line);
 
+// Shows a failure's line to a player who has no standard error to read it on.
+using FailureNotice = void (*)(std::string_view line);
+// From now on fail() also hands its line to `notice` before the program ends.
+void set_failure_notice(FailureNotice notice);
+
 }  // namespace hollowgate

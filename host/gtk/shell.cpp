@@ -19,6 +19,7 @@
 #include "identity.h"
 #include "process_exit.h"
 #include "sandbox_folders.h"
+#include "web_view_restarts.h"
 #ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"
 #endif
@@ -28,9 +29,6 @@ namespace {
 
 // Far below the bus's default of 25 s, far above a busy copy's answer.
 constexpr gint kRunningCopyTimeoutMs = 5000;
-// A web process that dies again this soon after the page was reloaded is not
-// going to recover.
-constexpr gint64 kWebProcessRetryWindowUs = 60 * G_USEC_PER_SEC;
 
 // Scheme and host never change: the page's saved record belongs to this origin.
 constexpr std::string_view kPageScheme = "hollowgatedos";
@@ -88,7 +86,7 @@ struct GtkShell {
     GtkWidget* main_window = nullptr;  // owned by GTK while it is open
     WebKitWebView* web_view = nullptr;
     PreparedFolders folders;
-    gint64 web_process_restarted_at = 0;
+    WebViewRestarts web_view_restarts;
 
     int run(int argc, char** argv);
     void create_main_window();
@@ -299,15 +297,9 @@ gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, GtkShell*) {
 
 void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                          GtkShell* self) {
-    const gint64 now = g_get_monotonic_time();
-    if (self->web_process_restarted_at &&
-        now - self->web_process_restarted_at < kWebProcessRetryWindowUs) {
-        fail_while_running("the game's web view stopped again after a restart; giving up");
-        return;
+    if (!self->web_view_restarts.restart_allowed(WebViewRestarts::Clock::now())) {
+        fail_while_running(kWebViewGaveUp);
     }
-    // A frozen window with a dead keyboard helps nobody: start the page again;
-    // the record is in the profile, not in the page.
-    self->web_process_restarted_at = now;
     webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
 }
 

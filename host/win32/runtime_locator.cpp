@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "wide_text.h"
 #include "win32_ptr.h"
 
 namespace hollowgate {
@@ -55,6 +56,27 @@ std::optional<std::wstring> read_environment(const std::wstring& name) {
     return value;
 }
 
+// Drive-absolute ("C:\\…"), rooted ("\\…") and UNC paths are not relative.
+bool is_relative(const std::wstring& path) {
+    if (path.starts_with(L'\\') || path.starts_with(L'/')) return false;
+    return !(path.size() >= 2 && path[1] == L':');
+}
+
+std::wstring executable_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.rfind(L'\\'));
+    return path;
+}
+
 bool is_file(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -62,14 +84,17 @@ bool is_file(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<FoundRuntime> find_webview2_runtime(const RuntimeSearch& search) {
+FoundRuntime find_webview2_runtime(const RuntimeSearch& search) {
     if (auto folder = search.environment(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
         folder && !folder->empty()) {
+        if (is_relative(*folder)) folder = search.executable_folder + L"\\" + *folder;
         std::wstring library = client_library_in(*folder);
-        if (search.file_exists(library)) {
-            return FoundRuntime{.client_library = std::move(library),
-                                .kind = RuntimeKind::fixed_version};
+        if (!search.file_exists(library)) {
+            throw ShellError("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names " + to_utf8(*folder) +
+                             ", which holds no WebView2 runtime");
         }
+        return FoundRuntime{.client_library = std::move(library),
+                            .kind = RuntimeKind::fixed_version};
     }
     std::vector<const wchar_t*> channels(kChannels.begin(), kChannels.end());
     if (search.environment(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE") == L"1") {
@@ -88,12 +113,14 @@ std::optional<FoundRuntime> find_webview2_runtime(const RuntimeSearch& search) {
             }
         }
     }
-    return std::nullopt;
+    throw ShellError(kRuntimeMissing);
 }
 
 RuntimeSearch system_runtime_search() {
-    return {
-        .environment = read_environment, .registry = read_registry_string, .file_exists = is_file};
+    return {.environment = read_environment,
+            .registry = read_registry_string,
+            .file_exists = is_file,
+            .executable_folder = executable_folder()};
 }
 
 }  // namespace hollowgate

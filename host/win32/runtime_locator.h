@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "shell.h"
+
 // Finds the WebView2 runtime the way the vendor's loader does, without it.
 namespace hollowgate {
 
@@ -17,6 +19,8 @@ struct RuntimeSearch {
                                               const std::wstring& value)>
         registry;
     std::function<bool(const std::wstring& path)> file_exists;
+    // A relative fixed-version folder is taken relative to this one.
+    std::wstring executable_folder;
 };
 
 enum class RuntimeKind : int { installed = 0, fixed_version = 1 };
@@ -26,11 +30,15 @@ struct FoundRuntime {
     RuntimeKind kind;
 };
 
-// A fixed-version folder named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER first;
-// then the installed channels, Stable to Canary (Canary to Stable when
-// WEBVIEW2_RELEASE_CHANNEL_PREFERENCE is 1), each machine-wide before per user.
-// A folder without the client library is passed over.
-std::optional<FoundRuntime> find_webview2_runtime(const RuntimeSearch& search);
+inline constexpr char kRuntimeMissing[] = "the WebView2 runtime is not installed";
+
+// A fixed-version folder named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is the
+// runtime to use: one that holds none is an error, not a reason to take
+// another. Otherwise the installed channels, Stable to Canary (Canary to
+// Stable when WEBVIEW2_RELEASE_CHANNEL_PREFERENCE is 1), each machine-wide
+// before per user; a folder without the client library is passed over.
+// Throws ShellError, saying why, when there is no runtime to use.
+FoundRuntime find_webview2_runtime(const RuntimeSearch& search);
 
 RuntimeSearch system_runtime_search();
 

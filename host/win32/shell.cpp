@@ -12,12 +12,15 @@
 
 #include "bridge_message.h"
 #include "command_dispatch.h"
+#include "dpi_awareness.h"
+#include "failure_notice.h"
 #include "identity.h"
 #include "process_exit.h"
 #include "request_path.h"
 #include "runtime_locator.h"
 #include "shell.h"
 #include "single_instance.h"
+#include "web_view_restarts.h"
 #include "webview2.h"
 #include "wide_text.h"
 #include "win32_ptr.h"
@@ -114,6 +117,7 @@ class Win32Shell {
   private:
     void create_main_window();
     void switch_to_fullscreen();
+    void follow_monitor();
     void bring_to_front();
     void fit_web_view();
     void focus_web_view();
@@ -124,6 +128,7 @@ class Win32Shell {
     HRESULT on_resource_requested(webview2::WebResourceRequestedEventArgs* args);
     HRESULT on_web_message(webview2::WebMessageReceivedEventArgs* args);
     HRESULT on_navigation_starting(webview2::NavigationStartingEventArgs* args);
+    HRESULT on_process_failed(webview2::ProcessFailedEventArgs* args);
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam);
 
@@ -133,6 +138,7 @@ class Win32Shell {
     ComPtr<webview2::Environment> environment_;
     ComPtr<webview2::Controller> controller_;
     ComPtr<webview2::WebView> web_view_;
+    WebViewRestarts web_view_restarts_;
 
     Callback<webview2::EnvironmentCompletedHandler, HRESULT, webview2::Environment*>
         environment_created_{[this](HRESULT result, webview2::Environment* environment) {
@@ -161,6 +167,16 @@ class Win32Shell {
             [this](webview2::WebView*, webview2::NavigationStartingEventArgs* args) {
                 return on_navigation_starting(args);
             }};
+    Callback<webview2::ProcessFailedHandler, webview2::WebView*, webview2::ProcessFailedEventArgs*>
+        process_failed_{[this](webview2::WebView*, webview2::ProcessFailedEventArgs* args) {
+            return on_process_failed(args);
+        }};
+    // A page that asks for a window of its own gets none: handled, with no window given.
+    Callback<webview2::NewWindowRequestedHandler, webview2::WebView*,
+             webview2::NewWindowRequestedEventArgs*>
+        new_window_requested_{[](webview2::WebView*, webview2::NewWindowRequestedEventArgs* args) {
+            return args->put_Handled(TRUE);
+        }};
 };
 
 int Win32Shell::run() {
@@ -177,27 +193,26 @@ int Win32Shell::run() {
                                     });
     if (guard.forwarded()) return EXIT_SUCCESS;
 
-    const std::optional<FoundRuntime> runtime = find_webview2_runtime(system_runtime_search());
-    if (!runtime) throw ShellError("the WebView2 runtime is not installed");
+    const FoundRuntime runtime = find_webview2_runtime(system_runtime_search());
     // Stays loaded for the life of the process.
     const HMODULE library =
-        LoadLibraryExW(runtime->client_library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        LoadLibraryExW(runtime.client_library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library) {
-        throw ShellError("cannot load the WebView2 runtime " + to_utf8(runtime->client_library) +
+        throw ShellError("cannot load the WebView2 runtime " + to_utf8(runtime.client_library) +
                          " (error " + std::to_string(GetLastError()) + ")");
     }
     const auto create_environment =
         reinterpret_cast<webview2::CreateEnvironmentEntry>(reinterpret_cast<void (*)()>(
             GetProcAddress(library, webview2::kCreateEnvironmentEntryName)));
     if (!create_environment) {
-        throw ShellError("the WebView2 runtime " + to_utf8(runtime->client_library) +
+        throw ShellError("the WebView2 runtime " + to_utf8(runtime.client_library) +
                          " has no entry point " + webview2::kCreateEnvironmentEntryName);
     }
     const std::wstring data_folder = user_data_folder();
 
     create_main_window();
     // The environment arrives later, through the event loop.
-    const HRESULT started = create_environment(true, static_cast<int>(runtime->kind),
+    const HRESULT started = create_environment(true, static_cast<int>(runtime.kind),
                                                data_folder.c_str(), nullptr, &environment_created_);
     if (FAILED(started)) throw ShellError(describe("the WebView2 runtime did not start", started));
 
@@ -233,6 +248,9 @@ void Win32Shell::create_main_window() {
     ShowWindow(main_window_, SW_SHOWNORMAL);
     // Described as 800 × 600 but always played fullscreen, from right after creation.
     switch_to_fullscreen();
+#ifdef HOLLOWGATE_TEST_PROBE
+    report_window_dpi(main_window_);
+#endif
 }
 
 // Borderless fullscreen: a pop-up window covering its monitor.
@@ -250,6 +268,16 @@ void Win32Shell::switch_to_fullscreen() {
     if (!SetWindowPos(main_window_, HWND_TOP, area.left, area.top, area.right - area.left,
                       area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER)) {
         throw ShellError("cannot switch the window to fullscreen");
+    }
+}
+
+// The screen's size or scale changed: cover the monitor again, in its new pixels.
+void Win32Shell::follow_monitor() {
+    if (!main_window_ || IsIconic(main_window_)) return;
+    try {
+        switch_to_fullscreen();
+    } catch (const ShellError& error) {
+        fail_while_running(error.what());
     }
 }
 
@@ -305,6 +333,9 @@ HRESULT Win32Shell::on_controller_created(HRESULT result, webview2::Controller* 
     check(web_view_->add_WebMessageReceived(&web_message_, &token), "cannot connect the bridge");
     check(web_view_->add_NavigationStarting(&navigation_starting_, &token),
           "cannot watch navigation");
+    check(web_view_->add_NewWindowRequested(&new_window_requested_, &token),
+          "cannot refuse new windows");
+    check(web_view_->add_ProcessFailed(&process_failed_, &token), "cannot watch the web view");
     // The page is opened once the bridge is sure to be there before its scripts.
     check(web_view_->AddScriptToExecuteOnDocumentCreated(to_utf16(context_.bridge_script).c_str(),
                                                          &script_added_),
@@ -387,6 +418,27 @@ HRESULT Win32Shell::on_navigation_starting(webview2::NavigationStartingEventArgs
     return S_OK;
 }
 
+// A page process that dies is started again once (see WebViewRestarts); the
+// runtime brings its other helper processes back by itself.
+HRESULT Win32Shell::on_process_failed(webview2::ProcessFailedEventArgs* args) {
+    int kind = -1;
+    check(args->get_ProcessFailedKind(&kind), "cannot tell which web view process failed");
+    switch (kind) {
+        case webview2::kBrowserProcessExited:
+            // The web view is gone with it; there is nothing left to reload.
+            fail_while_running("the web view's browser process ended");
+        case webview2::kRenderProcessExited:
+        case webview2::kRenderProcessUnresponsive:
+            if (!web_view_restarts_.restart_allowed(WebViewRestarts::Clock::now())) {
+                fail_while_running(kWebViewGaveUp);
+            }
+            check(web_view_->Reload(), "cannot load the page again");
+            return S_OK;
+        default:
+            return S_OK;
+    }
+}
+
 LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
     Win32Shell* shell = window_owner<Win32Shell>(window, message, lparam);
@@ -399,6 +451,10 @@ LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM 
         case WM_MOVE:
             if (shell && shell->controller_)
                 shell->controller_->NotifyParentWindowPositionChanged();
+            return 0;
+        case WM_DPICHANGED:
+        case WM_DISPLAYCHANGE:
+            if (shell) shell->follow_monitor();
             return 0;
         case WM_SETFOCUS:
             if (shell) shell->focus_web_view();
@@ -438,11 +494,8 @@ std::string shell_bridge_script() {
 }
 
 int run_shell(const AppContext& context, int, char**) {
-    // A program without a console of its own says its one line in the
-    // console it was started from, if any.
-    if (!GetStdHandle(STD_ERROR_HANDLE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        static_cast<void>(std::freopen("CONOUT$", "w", stderr));
-    }
+    report_failures_where_the_player_sees_them();
+    become_per_monitor_dpi_aware();
     Win32Shell shell(context, GetModuleHandleW(nullptr));
     return shell.run();
 }

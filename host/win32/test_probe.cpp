@@ -1,3 +1,6 @@
+// The DPI functions are declared for Windows 10 and later only.
+#define WINVER 0x0A00
+#define _WIN32_WINNT 0x0A00
 #include "test_probe.h"
 
 #include <cstdio>
@@ -35,6 +38,13 @@ void report_forwarded_launch(const ForwardedLaunch& launch) {
         line += json_string(launch.arguments[i]);
     }
     std::cout << line << "]}}" << std::endl;
+}
+
+void report_window_dpi(HWND window) {
+    const DPI_AWARENESS awareness =
+        GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window));
+    std::cout << "{\"dpi\":{\"window\":" << GetDpiForWindow(window)
+              << ",\"awareness\":" << static_cast<int>(awareness) << "}}" << std::endl;
 }
 
 }  // namespace hollowgate

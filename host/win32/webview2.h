@@ -30,6 +30,8 @@ struct WebView;
 struct WebResourceRequestedEventArgs;
 struct WebMessageReceivedEventArgs;
 struct NavigationStartingEventArgs;
+struct ProcessFailedEventArgs;
+struct NewWindowRequestedEventArgs;
 
 // Every event handler and completion handler: IUnknown and one Invoke (slot 3).
 template <typename... Args>
@@ -47,7 +49,7 @@ struct ControllerCompletedHandler : Handler<HRESULT, Controller*> {
 };
 struct WebResourceRequestedHandler : Handler<WebView*, WebResourceRequestedEventArgs*> {
     static constexpr GUID kIid = {
-        0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE7, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}};
+        0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}};
 };
 struct WebMessageReceivedHandler : Handler<WebView*, WebMessageReceivedEventArgs*> {
     static constexpr GUID kIid = {
@@ -60,6 +62,15 @@ struct ScriptAddedHandler : Handler<HRESULT, LPCWSTR> {
 struct NavigationStartingHandler : Handler<WebView*, NavigationStartingEventArgs*> {
     static constexpr GUID kIid = {
         0x9ADBE429, 0xF36D, 0x432B, {0x9D, 0xDC, 0xF8, 0x88, 0x1F, 0xBD, 0x76, 0xE3}};
+};
+
+struct ProcessFailedHandler : Handler<WebView*, ProcessFailedEventArgs*> {
+    static constexpr GUID kIid = {
+        0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}};
+};
+struct NewWindowRequestedHandler : Handler<WebView*, NewWindowRequestedEventArgs*> {
+    static constexpr GUID kIid = {
+        0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
 };
 
 // The runtime's entry point in EmbeddedBrowserWebView.dll.
@@ -165,8 +176,9 @@ struct WebView : IUnknown {  // 76ECEACB-0462-4D94-AC83-423A6793775E
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(Token) = 0;                // 22
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown*, Token*) = 0;       // 23
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(Token) = 0;                // 24
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown*, Token*) = 0;             // 25
-    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(Token) = 0;                      // 26
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ProcessFailedHandler* handler,
+                                                        Token* token) = 0;  // 25
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(Token) = 0;      // 26
     virtual HRESULT STDMETHODCALLTYPE
     AddScriptToExecuteOnDocumentCreated(LPCWSTR script, ScriptAddedHandler* handler) = 0;   // 27
     virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) = 0;  // 28
@@ -188,14 +200,15 @@ struct WebView : IUnknown {  // 76ECEACB-0462-4D94-AC83-423A6793775E
     virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR,
                                                                        IUnknown**) = 0;  // 42
     virtual HRESULT STDMETHODCALLTYPE Stop() = 0;                                        // 43
-    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(IUnknown*, Token*) = 0;     // 44
-    virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(Token) = 0;              // 45
-    virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(IUnknown*, Token*) = 0;   // 46
-    virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(Token) = 0;            // 47
-    virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR*) = 0;                    // 48
-    virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) = 0;      // 49
-    virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) = 0;           // 50
-    virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() = 0;                          // 51
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(NewWindowRequestedHandler* handler,
+                                                             Token* token) = 0;         // 44
+    virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(Token) = 0;             // 45
+    virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(IUnknown*, Token*) = 0;  // 46
+    virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(Token) = 0;           // 47
+    virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR*) = 0;                   // 48
+    virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) = 0;     // 49
+    virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) = 0;          // 50
+    virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() = 0;                         // 51
     virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(IUnknown*,
                                                                            Token*) = 0;    // 52
     virtual HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(Token) = 0;  // 53
@@ -224,13 +237,31 @@ struct WebMessageReceivedEventArgs : IUnknown {  // 0F99A40C-E962-4207-9E92-E3D5
     virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) = 0;  // 5
 };
 
-struct NavigationStartingEventArgs : IUnknown {
+struct NavigationStartingEventArgs : IUnknown {  // 5B495469-E119-438A-9B18-7604F25F2E49
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;            // 3
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) = 0;      // 4
     virtual HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL*) = 0;         // 5
     virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(IUnknown**) = 0;  // 6
     virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) = 0;               // 7
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;         // 8
+};
+
+// COREWEBVIEW2_PROCESS_FAILED_KIND: which process died.
+enum : int {
+    kBrowserProcessExited = 0,
+    kRenderProcessExited = 1,
+    kRenderProcessUnresponsive = 2,
+};
+
+struct ProcessFailedEventArgs : IUnknown {  // 8155A9A4-1474-4A86-8CAE-151B0FA6B8CA
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;  // 3
+};
+
+struct NewWindowRequestedEventArgs : IUnknown {  // 34ACB11C-FC37-4418-9132-F9C21D1EAFB9
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;       // 3
+    virtual HRESULT STDMETHODCALLTYPE put_NewWindow(WebView*) = 0;    // 4
+    virtual HRESULT STDMETHODCALLTYPE get_NewWindow(WebView**) = 0;   // 5
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // 6
 };
 
 }  // namespace hollowgate::webview2

@@ -5,7 +5,9 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
+#include <variant>
 
 namespace {
 
@@ -23,6 +25,7 @@ struct FakeSystem {
     std::map<std::wstring, std::wstring> environment;
     std::map<std::tuple<RegistryHive, std::wstring>, std::wstring> channels;  // EBWebView values
     std::set<std::wstring> files;
+    std::wstring executable_folder = L"C:\\Program";
 
     hollowgate::RuntimeSearch search() const {
         return {
@@ -40,6 +43,7 @@ struct FakeSystem {
                 return found->second;
             },
             .file_exists = [this](const std::wstring& path) { return files.contains(path); },
+            .executable_folder = executable_folder,
         };
     }
 
@@ -49,8 +53,18 @@ struct FakeSystem {
     }
 };
 
-TEST(RuntimeLocator, FindsNothingOnAMachineWithoutTheRuntime) {
-    EXPECT_FALSE(find_webview2_runtime(FakeSystem{}.search()));
+// The runtime found, or the reason given for finding none.
+std::variant<hollowgate::FoundRuntime, std::string> search_on(const FakeSystem& system) {
+    try {
+        return find_webview2_runtime(system.search());
+    } catch (const hollowgate::ShellError& error) {
+        return error.what();
+    }
+}
+
+TEST(RuntimeLocator, SaysSoOnAMachineWithoutTheRuntime) {
+    EXPECT_EQ(std::get<std::string>(search_on(FakeSystem{})),
+              "the WebView2 runtime is not installed");
 }
 
 TEST(RuntimeLocator, FindsTheInstalledRuntimeInSearchOrder) {
@@ -99,9 +113,8 @@ TEST(RuntimeLocator, FindsTheInstalledRuntimeInSearchOrder) {
             system.install(hive, channel, folder);
         system.environment = c.environment;
         const auto found = find_webview2_runtime(system.search());
-        ASSERT_TRUE(found) << c.what;
-        EXPECT_EQ(found->client_library, c.expected_folder + kLibrary) << c.what;
-        EXPECT_EQ(found->kind, RuntimeKind::installed) << c.what;
+        EXPECT_EQ(found.client_library, c.expected_folder + kLibrary) << c.what;
+        EXPECT_EQ(found.kind, RuntimeKind::installed) << c.what;
     }
 }
 
@@ -109,25 +122,56 @@ TEST(RuntimeLocator, PassesOverAFolderWithoutTheClientLibrary) {
     FakeSystem system;
     system.channels[{RegistryHive::machine, kStable}] = L"C:\\Removed\\119.0.0.0";
     system.install(RegistryHive::user, kBeta, L"C:\\Beta\\122.0.0.0");
-    const auto found = find_webview2_runtime(system.search());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->client_library, L"C:\\Beta\\122.0.0.0" + kLibrary);
+    EXPECT_EQ(find_webview2_runtime(system.search()).client_library,
+              L"C:\\Beta\\122.0.0.0" + kLibrary);
 }
 
-TEST(RuntimeLocator, AFixedVersionFolderComesFirst) {
-    FakeSystem system;
-    system.install(RegistryHive::machine, kStable, L"C:\\Installed\\120.0.0.0");
-    system.environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = L"D:\\Fixed\\";
-    system.files.insert(L"D:\\Fixed" + kLibrary);
-    const auto found = find_webview2_runtime(system.search());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->client_library, L"D:\\Fixed" + kLibrary);
-    EXPECT_EQ(found->kind, RuntimeKind::fixed_version);
-
-    system.files.erase(L"D:\\Fixed" + kLibrary);
-    const auto installed = find_webview2_runtime(system.search());
-    ASSERT_TRUE(installed);
-    EXPECT_EQ(installed->kind, RuntimeKind::installed);
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names the runtime to use, whatever is
+// installed; a relative one is relative to the executable's folder.
+TEST(RuntimeLocator, AFixedVersionFolderIsTheRuntimeToUse) {
+    const std::wstring program_folder = L"C:\\Games\\HollowgateDOS";
+    struct Case {
+        const char* what;
+        std::wstring variable;
+        std::wstring runtime_folder;  // where a runtime is, besides the installed one
+        std::variant<std::wstring, std::string> expected;  // client library, or the error
+    };
+    const Case cases[] = {
+        {"absolute, with a trailing backslash", L"D:\\Fixed\\", L"D:\\Fixed",
+         L"D:\\Fixed" + kLibrary},
+        {"a UNC path", L"\\\\server\\share\\rt", L"\\\\server\\share\\rt",
+         L"\\\\server\\share\\rt" + kLibrary},
+        {"relative to the executable", L"runtime", program_folder + L"\\runtime",
+         program_folder + L"\\runtime" + kLibrary},
+        {"relative, upwards", L"..\\shared\\rt", program_folder + L"\\..\\shared\\rt",
+         program_folder + L"\\..\\shared\\rt" + kLibrary},
+        {"holding no runtime: an error, not the installed one", L"D:\\Empty", L"",
+         "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names D:\\Empty, which holds no WebView2 runtime"},
+        {"relative, holding no runtime", L"runtime", L"",
+         "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names C:\\Games\\HollowgateDOS\\runtime, which "
+         "holds no WebView2 runtime"},
+        {"empty: ignored", L"", L"", L"C:\\Installed\\120.0.0.0" + kLibrary},
+    };
+    for (const Case& c : cases) {
+        FakeSystem system;
+        system.executable_folder = program_folder;
+        system.install(RegistryHive::machine, kStable, L"C:\\Installed\\120.0.0.0");
+        system.environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = c.variable;
+        if (!c.runtime_folder.empty()) system.files.insert(c.runtime_folder + kLibrary);
+        const auto result = search_on(system);
+        if (const auto* library = std::get_if<std::wstring>(&c.expected)) {
+            const auto* found = std::get_if<hollowgate::FoundRuntime>(&result);
+            ASSERT_TRUE(found) << c.what << ": " << std::get<std::string>(result);
+            EXPECT_EQ(found->client_library, *library) << c.what;
+            EXPECT_EQ(found->kind,
+                      c.variable.empty() ? RuntimeKind::installed : RuntimeKind::fixed_version)
+                << c.what;
+        } else {
+            const auto* why = std::get_if<std::string>(&result);
+            ASSERT_TRUE(why) << c.what;
+            EXPECT_EQ(*why, std::get<std::string>(c.expected)) << c.what;
+        }
+    }
 }
 
 TEST(SystemRuntimeSearch, ReadsStringsFromTheRegistryTheEnvironmentAndTheDisk) {
@@ -160,6 +204,7 @@ TEST(SystemRuntimeSearch, ReadsStringsFromTheRegistryTheEnvironmentAndTheDisk) {
     EXPECT_TRUE(search.file_exists(program));
     std::wstring folder_of_program(program);
     folder_of_program.resize(folder_of_program.rfind(L'\\'));
+    EXPECT_EQ(search.executable_folder, folder_of_program);
     EXPECT_FALSE(search.file_exists(folder_of_program));
     EXPECT_FALSE(search.file_exists(folder_of_program + L"\\no-such-file.dll"));
 }

@@ -11,10 +11,17 @@
 //   fail-later             completes it through the event loop with E_ACCESSDENIED
 //   no-web-view            completes it with an environment that creates no web view
 //   page                   creates a web view and plays a page against the host:
-//                          requests for the page, navigations, bridge messages,
-//                          and last the page's exit_app; the injected script is
-//                          written to HOLLOWGATE_STANDIN_SCRIPT_FILE when that is set
-// Everything it sees is reported on standard error, one line each.
+//                          requests for the page, navigations, a new window,
+//                          bridge messages, and last the page's exit_app; the
+//                          injected script is written to
+//                          HOLLOWGATE_STANDIN_SCRIPT_FILE when that is set
+//   web-view               creates a web view and leaves it be
+//   processes-fail         creates a web view whose processes then fail, one
+//                          after the other, with the kinds listed (comma-separated
+//                          numbers) in HOLLOWGATE_STANDIN_FAILURES
+// Every handler the host hands over is asked for its published interface
+// identifier, as the runtime may ask. Everything it sees is reported on
+// standard error, one line each.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <objidl.h>
@@ -119,6 +126,42 @@ HRESULT STDMETHODCALLTYPE generic_slot(FakeObject* self, Word a, Word b, Word c,
     return self->dispatch(N, Words{a, b, c, d, e});
 }
 
+// The handlers the host hands over, by their published identifiers.
+const std::pair<const char*, GUID> kHandlerIids[] = {
+    {"environment completed",
+     {0x4E8A3389, 0xC9D8, 0x4BD2, {0xB6, 0xB5, 0x12, 0x4F, 0xEE, 0x6C, 0xC1, 0x4D}}},
+    {"controller completed",
+     {0x6C4819F3, 0xC9B7, 0x4260, {0x81, 0x27, 0xC9, 0xF5, 0xBD, 0xE7, 0xF6, 0x8C}}},
+    {"web resource requested",
+     {0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}}},
+    {"web message received",
+     {0x57213F19, 0x00E6, 0x49FA, {0x8E, 0x07, 0x89, 0x8E, 0xA0, 0x1E, 0xCB, 0xD2}}},
+    {"script added",
+     {0xB99369F3, 0x9B11, 0x47B5, {0xBC, 0x6F, 0x8E, 0x78, 0x95, 0xFC, 0xEA, 0x17}}},
+    {"navigation starting",
+     {0x9ADBE429, 0xF36D, 0x432B, {0x9D, 0xDC, 0xF8, 0x88, 0x1F, 0xBD, 0x76, 0xE3}}},
+    {"process failed",
+     {0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}}},
+    {"new window requested",
+     {0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}}},
+};
+
+// Takes a handler from the host, as the runtime would: asking it for its own
+// interface first.
+void* take_handler(Word handler, const std::string& name) {
+    for (const auto& [known, iid] : kHandlerIids) {
+        if (name != known) continue;
+        void* answered = nullptr;
+        if (call(reinterpret_cast<void*>(handler), 0, &iid, &answered) != S_OK ||
+            answered != reinterpret_cast<void*>(handler)) {
+            say("the " + name + " handler does not answer its interface identifier");
+        } else {
+            call(answered, 2);
+        }
+    }
+    return reinterpret_cast<void*>(handler);
+}
+
 constexpr GUID kController2 = {
     0xC979903E, 0xD4CA, 0x4228, {0x92, 0xEB, 0x47, 0xEE, 0x3F, 0xA9, 0x6E, 0xAB}};
 constexpr GUID kSettings3 = {
@@ -152,6 +195,11 @@ std::string mode() {
     return value;
 }
 
+bool makes_web_view() {
+    const std::string chosen = mode();
+    return chosen == "web-view" || chosen == "page" || chosen == "processes-fail";
+}
+
 // The script the host injects, kept in HOLLOWGATE_STANDIN_SCRIPT_FILE (when
 // set) for a test to run in a script engine.
 void keep_script(const std::string& script) {
@@ -168,6 +216,8 @@ struct Handlers {
     void* resource_requested = nullptr;
     void* web_message = nullptr;
     void* navigation_starting = nullptr;
+    void* process_failed = nullptr;
+    void* new_window_requested = nullptr;
 };
 
 FakeObject environment("environment");
@@ -242,6 +292,48 @@ void post_message(const std::wstring& source, const std::wstring& message) {
     call(handlers.web_message, 3, &web_view, &args);
 }
 
+void request_new_window(const std::wstring& uri) {
+    bool handled = false;
+    FakeObject args("new window arguments");
+    args.handle = [&](int slot, const Words& words) -> HRESULT {
+        if (slot == 3) {  // get_Uri
+            *reinterpret_cast<wchar_t**>(words[0]) = task_string(uri);
+            return S_OK;
+        }
+        if (slot == 6) {  // put_Handled
+            handled = words[0] != 0;
+            return S_OK;
+        }
+        return E_NOTIMPL;
+    };
+    call(handlers.new_window_requested, 3, &web_view, &args);
+    say("new window for " + utf8(uri.c_str()) + (handled ? " refused" : " opened"));
+}
+
+void fail_process(int kind) {
+    FakeObject args("process failure arguments");
+    args.handle = [kind](int slot, const Words& words) -> HRESULT {
+        if (slot != 3) return E_NOTIMPL;  // get_ProcessFailedKind
+        *reinterpret_cast<int*>(words[0]) = kind;
+        return S_OK;
+    };
+    say("process failed, kind " + std::to_string(kind));
+    call(handlers.process_failed, 3, &web_view, &args);
+}
+
+void fail_processes() {
+    char kinds[64] = "";
+    GetEnvironmentVariableA("HOLLOWGATE_STANDIN_FAILURES", kinds, sizeof kinds);
+    std::string rest = kinds;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const int kind = std::stoi(rest.substr(0, comma));
+        later([kind] { fail_process(kind); });
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    later([] { say("still running after every failure"); });
+}
+
 void play_page() {
     const std::wstring origin = L"http://hollowgatedos.localhost";
     for (const wchar_t* path : {L"/index.html", L"/", L"/some%20where/else/?q=1#top"}) {
@@ -250,6 +342,7 @@ void play_page() {
     later([=] { navigate(origin + L"/index.html"); });
     later([] { navigate(L"https://elsewhere.example/index.html"); });
     later([] { navigate(L"http://hollowgatedos.localhost.example/"); });
+    later([=] { request_new_window(origin + L"/index.html"); });
     later([] { post_message(L"https://elsewhere.example/", L"1:exit_app"); });
     later([=] { post_message(origin + L"/index.html", L"2:Exit_App"); });
     later([=] { post_message(origin + L"/index.html", L"exit_app"); });
@@ -276,8 +369,8 @@ void build_objects() {
         if (slot == 3) {  // CreateCoreWebView2Controller
             say("web view asked for window " +
                 std::to_string(IsWindow(reinterpret_cast<HWND>(words[0]))));
-            if (mode() != "page") return E_FAIL;
-            void* completed = reinterpret_cast<void*>(words[1]);
+            if (!makes_web_view()) return E_FAIL;
+            void* completed = take_handler(words[1], "controller completed");
             later([completed] { call(completed, 3, S_OK, &controller); });
             return S_OK;
         }
@@ -329,10 +422,14 @@ void build_objects() {
                 return S_OK;
             case 5:  // Navigate
                 say("navigate to " + utf8(reinterpret_cast<const wchar_t*>(words[0])));
-                play_page();
+                if (mode() == "page") play_page();
+                if (mode() == "processes-fail") fail_processes();
                 return S_OK;
             case 7:  // add_NavigationStarting
-                handlers.navigation_starting = reinterpret_cast<void*>(words[0]);
+                handlers.navigation_starting = take_handler(words[0], "navigation starting");
+                return S_OK;
+            case 25:  // add_ProcessFailed
+                handlers.process_failed = take_handler(words[0], "process failed");
                 return S_OK;
             case 27: {  // AddScriptToExecuteOnDocumentCreated
                 const std::string script = utf8(reinterpret_cast<const wchar_t*>(words[0]));
@@ -342,18 +439,24 @@ void build_objects() {
                          ? "the bridge"
                          : "not the bridge"));
                 keep_script(script);
-                void* completed = reinterpret_cast<void*>(words[1]);
+                void* completed = take_handler(words[1], "script added");
                 later([completed] { call(completed, 3, S_OK, L"script-1"); });
                 return S_OK;
             }
+            case 31:  // Reload
+                say("reload");
+                return S_OK;
             case 33:  // PostWebMessageAsString
                 say("reply " + utf8(reinterpret_cast<const wchar_t*>(words[0])));
                 return S_OK;
             case 34:  // add_WebMessageReceived
-                handlers.web_message = reinterpret_cast<void*>(words[0]);
+                handlers.web_message = take_handler(words[0], "web message received");
+                return S_OK;
+            case 44:  // add_NewWindowRequested
+                handlers.new_window_requested = take_handler(words[0], "new window requested");
                 return S_OK;
             case 55:  // add_WebResourceRequested
-                handlers.resource_requested = reinterpret_cast<void*>(words[0]);
+                handlers.resource_requested = take_handler(words[0], "web resource requested");
                 return S_OK;
             case 57:  // AddWebResourceRequestedFilter
                 say("filter " + utf8(reinterpret_cast<const wchar_t*>(words[0])) + " context " +
@@ -391,10 +494,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         " userDataFolder=" + utf8(user_data_folder) + " options=" + (options ? "given" : "none") +
         " handler=" + (handler ? "given" : "none"));
     build_objects();
+    take_handler(reinterpret_cast<Word>(handler), "environment completed");
     const std::string chosen = mode();
     if (chosen == "refuse") return E_FAIL;
     if (chosen == "fail-later") later([handler] { call(handler, 3, E_ACCESSDENIED, nullptr); });
-    if (chosen == "no-web-view" || chosen == "page") {
+    if (chosen == "no-web-view" || makes_web_view()) {
         later([handler] { call(handler, 3, S_OK, &environment); });
     }
     return S_OK;

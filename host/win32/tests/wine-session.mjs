@@ -12,6 +12,7 @@ const run = promisify(execFile);
 const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;
 export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
+export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
 const STANDIN_RUNTIME = join(BUILD, "EmbeddedBrowserWebView.dll");
 export const SCREEN = { width: 1024, height: 768 };
 const STABLE_CHANNEL =
@@ -25,6 +26,7 @@ export class WineGame {
     this.child = child;
     this.lines = [];
     this.forwarded = [];
+    this.dpi = null;  // { window, awareness } of the main window, once it exists
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
@@ -32,7 +34,12 @@ export class WineGame {
       const pieces = (partial + chunk).split(/\r?\n/);
       partial = pieces.pop();
       this.lines.push(...pieces);
-      for (const piece of pieces) if (piece.startsWith("{")) this.forwarded.push(JSON.parse(piece).forwarded);
+      for (const piece of pieces) {
+        if (!piece.startsWith("{")) continue;
+        const report = JSON.parse(piece);
+        if (report.forwarded) this.forwarded.push(report.forwarded);
+        if (report.dpi) this.dpi = report.dpi;
+      }
     });
     child.stderr.setEncoding("utf8");
     child.stderr.on("data", (chunk) => (this.stderr += chunk));
@@ -132,20 +139,37 @@ export class WineSession {
     copyFileSync(STANDIN_RUNTIME, join(library, "EmbeddedBrowserWebView.dll"));
   }
 
+  /** Copies the game into `folder` (a C: path); resolves to the copy's path on this machine. */
+  copyProgram(folder) {
+    mkdirSync(this.unixPathOf(folder), { recursive: true });
+    const copy = join(this.unixPathOf(folder), "hollowgatedos_probe.exe");
+    copyFileSync(PROGRAM, copy);
+    return copy;
+  }
+
   /** Registers the stand-in as the installed stable runtime, as its installer would. */
   async installRuntime() {
     this.placeRuntime(INSTALLED_RUNTIME);
     await this.wine("reg", "add", STABLE_CHANNEL, "/v", "EBWebView", "/d", INSTALLED_RUNTIME, "/f", "/reg:32");
   }
 
+  /** The screen's scale, as the display settings set it: 96 DPI is 100 %. */
+  async setDpi(dpi) {
+    await this.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", String(dpi), "/f");
+  }
+
   async uninstallRuntime() {
     await this.wine("reg", "delete", STABLE_CHANNEL, "/f", "/reg:32").catch(() => {});
   }
 
-  /** Starts a program (the game by default) with `envChanges`, `args` and `cwd`. */
-  launch(envChanges = {}, { program = PROGRAM, args = [], cwd = this.scratch } = {}) {
+  /**
+   * Starts a program (the game by default) with `envChanges`, `args` and `cwd`;
+   * `withoutConsole` as from its icon: no standard handles and no console.
+   */
+  launch(envChanges = {}, { program = PROGRAM, args = [], cwd = this.scratch, withoutConsole = false } = {}) {
+    const command = withoutConsole ? ["start", "/wait", "/unix", program, ...args] : [program, ...args];
     const child = this.#track(
-      spawn("wine", [program, ...args], { env: { ...this.env, ...envChanges }, cwd, stdio: ["pipe", "pipe", "pipe"] }),
+      spawn("wine", command, { env: { ...this.env, ...envChanges }, cwd, stdio: ["pipe", "pipe", "pipe"] }),
     );
     return new WineGame(child);
   }

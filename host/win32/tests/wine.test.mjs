@@ -8,7 +8,7 @@ import { join } from "node:path";
 import vm from "node:vm";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { FIXED_RUNTIME, LOCK_HOLDER, SCREEN, WineSession } from "./wine-session.mjs";
+import { FIXED_RUNTIME, LOCK_HOLDER, MESSAGE_BOX_READER, SCREEN, WineSession } from "./wine-session.mjs";
 
 // Wine names the Windows user after the Unix one.
 const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
@@ -41,6 +41,71 @@ describe("the Windows host under wine", () => {
     assert.equal(await game.end(), 101);
     assert.deepEqual(game.errorLines, ["failed to run app: the WebView2 runtime is not installed"]);
     assert.deepEqual(await session.windows(), []);
+    const reader = session.launch({}, { program: MESSAGE_BOX_READER, args: ["0"] });
+    assert.equal(await reader.end(), 1);
+    assert.deepEqual(reader.lines, ["no message box"], "from a console the line is enough");
+  });
+
+  test("started from its icon, with no console, a failure also shows in a message box", async () => {
+    const cases = [
+      {
+        what: "no runtime",
+        setUp: () => session.uninstallRuntime(),
+        env: {},
+        box: [
+          "HollowgateDOS",
+          "HollowgateDOS needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.",
+          "",
+          "Get it from https://developer.microsoft.com/microsoft-edge/webview2/ and start HollowgateDOS again.",
+        ],
+      },
+      {
+        what: "a runtime that refuses",
+        setUp: () => session.installRuntime(),
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse" },
+        box: [
+          "HollowgateDOS",
+          "HollowgateDOS could not go on:",
+          "",
+          "failed to run app: the WebView2 runtime did not start (0x80004005)",
+        ],
+      },
+    ];
+    for (const { what, setUp, env, box } of cases) {
+      await setUp();
+      const game = session.launch(env, { withoutConsole: true });
+      const reader = session.launch({}, { program: MESSAGE_BOX_READER });
+      assert.equal(await reader.end(30000), 0, `${what}: ${reader.lines}`);
+      assert.deepEqual(reader.lines, box, what);
+      assert.equal(await game.end(), 101, what);
+    }
+  });
+
+  test("at 96 and 144 DPI the window is drawn at the screen's own DPI, covers it, and the web view fills it", async () => {
+    await session.installRuntime();
+    try {
+      for (const dpi of [96, 144]) {
+        await session.setDpi(dpi);
+        const game = await startGame({ HOLLOWGATE_STANDIN_MODE: "web-view" });
+        try {
+          await waitFor(() => game.dpi && game.errorLines.some((line) => line.includes("web view bounds")), {
+            what: `the web view at ${dpi} DPI`,
+            seen: () => game.describe(),
+          });
+          assert.deepEqual(game.dpi, { window: dpi, awareness: 2 }, "per-monitor aware, at the screen's DPI");
+          assert.deepEqual(await session.geometry(game.window), { x: 0, y: 0, ...SCREEN });
+          assert.ok(
+            game.errorLines.includes(`stand-in runtime: web view bounds 0,0 ${SCREEN.width}x${SCREEN.height}`),
+            game.describe(),
+          );
+        } finally {
+          game.kill();
+          await game.end();
+        }
+      }
+    } finally {
+      await session.setDpi(96);
+    }
   });
 
   test("the runtime is found, called as the vendor's loader calls it, and each failure ends with 101", async () => {
@@ -56,6 +121,20 @@ describe("the Windows host under wine", () => {
         what: "fixed-version runtime named by the environment",
         env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED_RUNTIME },
         lines: [standinCall(1), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+      },
+      {
+        what: "fixed-version folder relative to the executable's folder",
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: "fixed-runtime" },
+        program: session.copyProgram("C:\\game"),
+        place: () => session.placeRuntime("C:\\game\\fixed-runtime"),
+        lines: [standinCall(1), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+      },
+      {
+        what: "fixed-version folder without a runtime, although one is installed",
+        env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: "C:\\no-runtime" },
+        lines: [
+          "failed to run app: WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names C:\\no-runtime, which holds no WebView2 runtime",
+        ],
       },
       {
         what: "a user data folder named by the environment",
@@ -77,8 +156,9 @@ describe("the Windows host under wine", () => {
         ],
       },
     ];
-    for (const { what, env, lines } of cases) {
-      const game = session.launch(env);
+    for (const { what, env, program, place, lines } of cases) {
+      place?.();
+      const game = session.launch(env, { program });
       assert.equal(await game.end(), 101, what);
       assert.deepEqual(game.errorLines, lines, what);
     }
@@ -175,6 +255,50 @@ describe("the Windows host under wine", () => {
     }
   });
 
+  test("a web view process that dies is reloaded once; a second death within a minute ends with 101", async () => {
+    await session.installRuntime();
+    const giveUp = "failed to run app: the game's web view stopped again after a restart; giving up";
+    const cases = [
+      {
+        what: "a helper process, then the page's twice",
+        failures: "6,1,2",
+        lines: ["process failed, kind 6", "process failed, kind 1", "reload", "process failed, kind 2", giveUp],
+        status: 101,
+      },
+      {
+        what: "the page's process once",
+        failures: "1",
+        lines: ["process failed, kind 1", "reload", "still running after every failure"],
+        status: null,
+      },
+      {
+        what: "the browser process, with the web view",
+        failures: "0",
+        lines: ["process failed, kind 0", "failed to run app: the web view's browser process ended"],
+        status: 101,
+      },
+    ];
+    for (const { what, failures, lines, status } of cases) {
+      const game = session.launch({ HOLLOWGATE_STANDIN_MODE: "processes-fail", HOLLOWGATE_STANDIN_FAILURES: failures });
+      const afterNavigation = () => {
+        const all = game.errorLines.map((line) => line.replace(/^stand-in runtime: /, ""));
+        return all.slice(all.findIndex((line) => line.startsWith("navigate to")) + 1);
+      };
+      try {
+        if (status === null) {
+          await waitFor(() => afterNavigation().length === lines.length, { what, seen: () => game.describe() });
+          assert.ok(game.running, what);
+        } else {
+          assert.equal(await game.end(), status, `${what}: ${game.describe()}`);
+        }
+        assert.deepEqual(afterNavigation(), lines, what);
+      } finally {
+        game.kill();
+        await game.end();
+      }
+    }
+  });
+
   test("the web view is set up, serves the page, refuses other addresses and answers the bridge", async () => {
     await session.installRuntime();
     const scriptFile = join(session.scratch, "bridge.js");
@@ -212,6 +336,7 @@ describe("the Windows host under wine", () => {
         `navigation to ${origin}/index.html allowed`,
         "navigation to https://elsewhere.example/index.html cancelled",
         `navigation to ${origin}.example/ cancelled`,
+        `new window for ${origin}/index.html refused`,
         "message 1:exit_app from https://elsewhere.example/",
         `message 2:Exit_App from ${origin}/index.html`,
         "reply 2:Command Exit_App not found",
