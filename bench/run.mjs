@@ -11,7 +11,8 @@ import { launchBrowser } from "../src/testing/page-harness.mjs";
 const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;
 const BENCH_BIN = `${root}build-bench/bench`;
-const PAGE = `${root}src/index.html`;
+// The page as the host serves it, its console faces inside.
+const PAGE = `${root}build-bench/page/index.html`;
 const PAGE_COST_SCRIPT = readFileSync(`${root}bench/page-cost.js`, "utf8");
 const RUNS = Number(process.argv[2] ?? 5);
 const WHALE_LINES = 34; // printed by one visit to the whale, its leaving line included

@@ -12,7 +12,7 @@ const root = new URL("..", import.meta.url).pathname;
 const RUNS = Number(process.argv[2] ?? 9);
 const programs = {
   host: () => [`${root}build-bench/host/gtk/hollowgatedos`],
-  baseline: (session) => [`${root}build-bench/bench/baseline_viewer`, `${root}src/index.html`, session.freshProfile()],
+  baseline: (session) => [`${root}build-bench/bench/baseline_viewer`, `${root}build-bench/page/index.html`, session.freshProfile()],
 };
 
 const samples = { host: [], baseline: [] };

@@ -11,8 +11,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   # sanitizers and fuzzing
   clang libclang-rt-dev
-  # console faces
-  fonts-unifont fonts-dotgothic16
+  # console faces, put inside the page by the build
+  fonts-unifont fonts-dotgothic16 python3-fonttools python3-brotli
   # tests: browser, desktop session, screenshots, package checks
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick
   dpkg-dev desktop-file-utils appstream lintian

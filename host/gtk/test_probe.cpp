@@ -11,7 +11,8 @@ constexpr const char* kChannel = "testProbe";
 
 // Lines are the leaves three levels below the output area (groups, blocks,
 // lines). A picture line is reported with how it is drawn: the rows it takes
-// and its right edge against the window's width.
+// and its right edge against the window's width. The console faces are
+// reported once, after the page has loaded.
 constexpr const char* kProbeScript = R"((() => {
   const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
   const report = (line) => {
@@ -32,7 +33,20 @@ constexpr const char* kProbeScript = R"((() => {
       }
     }).observe(terminal, { childList: true, subtree: true });
   };
+  // Once loaded: each console face's state after asking for it, and how wide
+  // the console face draws a narrow, a wide and a full-width character.
+  const reportFaces = async () => {
+    const faces = [...document.fonts];
+    await Promise.allSettled(faces.map((face) => face.load()));
+    const context = document.createElement("canvas").getContext("2d");
+    context.font = '20px "clacon"';
+    post({
+      faces: Object.fromEntries(faces.map((face) => [face.family.replaceAll('"', ""), face.status])),
+      cells: ["i", "W", "\u3000"].map((text) => context.measureText(text).width),
+    });
+  };
   document.addEventListener("DOMContentLoaded", watch);
+  window.addEventListener("load", reportFaces);
 })();
 )";
 

@@ -60,6 +60,14 @@ describe("the Debian package", () => {
       const png = readFileSync(icon);
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon);
     }
+    // The console faces travel inside the program: no font package is needed,
+    // and the copyright file carries both faces' terms.
+    const { stdout: depends } = await run("dpkg-query", ["-W", "-f", "${Depends}", "hollowgatedos"]);
+    assert.doesNotMatch(depends, /fonts-/, depends);
+    const copyright = readFileSync(INSTALLED.copyright, "utf8");
+    for (const line of ["Files: console-faces/unifont", "Files: console-faces/dotgothic16", "License: OFL-1.1"]) {
+      assert.ok(copyright.includes(`${line}\n`), line);
+    }
     const manual = gunzipSync(readFileSync(INSTALLED.manual)).toString();
     assert.match(manual, /^\.TH HOLLOWGATEDOS 6 /);
     assert.match(manual, /^\.SH EXIT STATUS$/m);

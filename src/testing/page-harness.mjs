@@ -11,7 +11,9 @@ export const RULE = "-".repeat(28);
 // Printed lines sit in blocks inside groups inside the output area.
 export const LINE_SELECTOR = "#terminal > div > div > div";
 
-const PAGE = readFileSync(new URL("../index.html", import.meta.url), "utf8");
+// The page as the host serves it, with its console faces inside (made by the build).
+export const SERVED_PAGE = new URL("../../build/page/index.html", import.meta.url).pathname;
+const PAGE = readFileSync(SERVED_PAGE, "utf8");
 // Long enough for the longest paced answer (the whale) to finish.
 const SETTLE_MS = 3000;
 

@@ -125,6 +125,8 @@ export class Game {
     this.output = [];
     // Picture lines as drawn: { picture, rows, right, width }.
     this.pictures = [];
+    // The console faces once the page has loaded: { faces: { family: status }, cells: [widths] }.
+    this.faces = null;
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
@@ -133,6 +135,10 @@ export class Game {
       partial = pieces.pop();
       for (const piece of pieces) {
         const line = JSON.parse(piece);
+        if (line?.faces) {
+          this.faces = line;
+          continue;
+        }
         if (typeof line === "object") this.pictures.push(line);
         this.output.push(typeof line === "object" ? line.picture : line);
       }

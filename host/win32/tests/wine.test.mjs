@@ -12,7 +12,8 @@ import { FIXED_RUNTIME, LOCK_HOLDER, MESSAGE_BOX_READER, SCREEN, WineSession } f
 
 // Wine names the Windows user after the Unix one.
 const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
-const PAGE_BYTES = statSync(new URL("../../../src/index.html", import.meta.url)).size;
+// The page as served, its console faces inside.
+const PAGE_BYTES = statSync(new URL("../../../build-windows/page/index.html", import.meta.url)).size;
 const standinCall = (runtimeType, folder = DATA_FOLDER) =>
   `stand-in runtime: called with checkRunningInstance=1 runtimeType=${runtimeType} userDataFolder=${folder} options=none handler=given`;
 
