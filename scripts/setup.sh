@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
-  # the Windows build, and wine to test it
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  # the Windows build and its installer, and wine to test them
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
   # sanitizers and fuzzing
   clang libclang-rt-dev
   # console faces, put inside the page by the build

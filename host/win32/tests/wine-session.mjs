@@ -13,6 +13,7 @@ const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pat
 export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
 export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
+export const INSTALLER = join(BUILD, "HollowgateDOS-0.1.0-setup.exe");
 const STANDIN_RUNTIME = join(BUILD, "EmbeddedBrowserWebView.dll");
 export const SCREEN = { width: 1024, height: 768 };
 const STABLE_CHANNEL =
@@ -72,8 +73,9 @@ export class WineGame {
 }
 
 export class WineSession {
-  static async start(screen = SCREEN) {
-    const session = new WineSession(screen);
+  /** `envChanges` are made to the environment of every wine program in the session. */
+  static async start(screen = SCREEN, envChanges = {}) {
+    const session = new WineSession(screen, envChanges);
     try {
       const track = (child) => session.#track(child);
       session.env.DISPLAY = (await startDisplay(session.screen, track)).display;
@@ -86,7 +88,7 @@ export class WineSession {
     return session;
   }
 
-  constructor(screen) {
+  constructor(screen, envChanges) {
     this.screen = screen;
     this.children = [];
     this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-wine-"));
@@ -99,6 +101,7 @@ export class WineSession {
       WINEPREFIX: this.prefix,
       WINEDEBUG: "-all",
       WINEDLLOVERRIDES: "mscoree,mshtml=",
+      ...envChanges,
     };
   }
 
