@@ -13,8 +13,10 @@ packages=(
   clang libclang-rt-dev
   # console faces, put inside the page by the build
   fonts-unifont fonts-dotgothic16 python3-fonttools python3-brotli
-  # tests: browser, desktop session, screenshots, package checks
-  chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick
+  # tests: browser, desktop sessions (X11 and Wayland), the accessibility bus,
+  # screenshots, package checks
+  chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick weston
+  at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream lintian
   "$@"
 )

@@ -3,6 +3,7 @@
 #include "shell.h"
 
 #include <X11/Xlib.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -35,6 +36,37 @@ constexpr std::string_view kPageScheme = "hollowgatedos";
 constexpr std::string_view kPageOrigin = "hollowgatedos://app";
 constexpr std::string_view kStartPage = "hollowgatedos://app/index.html";
 constexpr std::string_view kBridgeChannel = "hostBridge";
+
+// GTK 3 names the application on the accessibility bus by its program name
+// (its toplevel accessible answers g_get_prgname()), which here is the
+// identifier, so that desktops match the window with its entry. Screen
+// readers say the product's name instead. Goes with GTK 4, which names it
+// by the application name.
+const gchar* accessible_application_name(AtkObject*) {
+    return kDisplayName.data();
+}
+
+void name_application_for_assistive_technology() {
+    if (AtkObject* root = atk_get_root()) {
+        ATK_OBJECT_GET_CLASS(root)->get_name = accessible_application_name;
+    }
+}
+
+// On Wayland, GTK 3 answers a lost compositor with one of these messages and
+// _exit(1) right after (gdkeventsource-wayland.c, gdkdisplay-wayland.c);
+// the message is the last moment to end as a failure instead.
+bool reports_lost_wayland_display(std::string_view message) {
+    return message.starts_with("Error reading events from display") ||
+           message.starts_with("Error flushing display") ||
+           (message.starts_with("Error ") && message.ends_with("dispatching to Wayland display."));
+}
+
+// The token a launcher hands a second launch, with which the running copy
+// may take the focus (xdg-activation; DESKTOP_STARTUP_ID on older launchers).
+const gchar* activation_token(GApplicationCommandLine* command_line) {
+    const gchar* token = g_application_command_line_getenv(command_line, "XDG_ACTIVATION_TOKEN");
+    return token ? token : g_application_command_line_getenv(command_line, "DESKTOP_STARTUP_ID");
+}
 
 std::string application_object_path() {
     std::string path = "/" + std::string(kIdentifier);
@@ -90,6 +122,7 @@ struct GtkShell {
 
     int run(int argc, char** argv);
     void create_main_window();
+    void present(const gchar* token);
     WebKitWebContext* create_web_context();
     WebKitUserContentManager* create_content_manager();
 
@@ -125,10 +158,14 @@ int GtkShell::run(int argc, char** argv) {
     g_set_application_name(std::string(kDisplayName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(on_display_lost);
+    name_application_for_assistive_technology();
 
     fail_if_running_copy_hangs();
+    // The environment travels with a second launch for its activation token.
     application.reset(
-        gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+        gtk_application_new(std::string(kIdentifier).c_str(),
+                            static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                           G_APPLICATION_SEND_ENVIRONMENT)));
     g_signal_connect(application.get(), "command-line", G_CALLBACK(on_command_line), this);
     GErrorPtr error;
     if (!g_application_register(G_APPLICATION(application.get()), nullptr, GErrorOut(error))) {
@@ -155,13 +192,24 @@ gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_l
     // A second launch brings the running copy's window to the front; its
     // directory and arguments are not used.
     if (g_application_command_line_get_is_remote(command_line)) {
-        if (self->main_window) {
-            gtk_window_present_with_time(GTK_WINDOW(self->main_window), GDK_CURRENT_TIME);
-        }
+        if (self->main_window) self->present(activation_token(command_line));
         return EXIT_SUCCESS;
     }
     if (!self->main_window) self->create_main_window();
     return EXIT_SUCCESS;
+}
+
+void GtkShell::present(const gchar* token) {
+    GdkDisplay* display = gtk_widget_get_display(main_window);
+    // Wayland compositors hand the focus only to a window that shows the
+    // launcher's token; GTK presents with the display's one.
+    if (token && GDK_IS_WAYLAND_DISPLAY(display)) {
+        gdk_wayland_display_set_startup_notification_id(display, token);
+    }
+#ifdef HOLLOWGATE_TEST_PROBE
+    report_presented(token);
+#endif
+    gtk_window_present_with_time(GTK_WINDOW(main_window), GDK_CURRENT_TIME);
 }
 
 WebKitWebContext* GtkShell::create_web_context() {
@@ -230,6 +278,9 @@ void GtkShell::create_main_window() {
     g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      this);
     gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
+#ifdef HOLLOWGATE_TEST_PROBE
+    type_lines_from_standard_input(web_view);
+#endif
 
     webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
     gtk_widget_show_all(main_window);
@@ -312,14 +363,16 @@ gboolean GtkShell::on_signal(gpointer signal) {
 // with the message as the one line.
 GLogWriterOutput GtkShell::write_log(GLogLevelFlags level, const GLogField* fields, gsize count,
                                      gpointer data) {
-    if (!(level & G_LOG_LEVEL_ERROR)) return g_log_writer_default(level, fields, count, data);
-    std::string message = "a fatal error";
+    std::string message;
     for (gsize i = 0; i < count; ++i) {
         if (std::string_view(fields[i].key) == "MESSAGE" && fields[i].length < 0) {
             message = static_cast<const char*>(fields[i].value);
         }
     }
-    fail_while_running(message);
+    if (reports_lost_wayland_display(message))
+        fail_while_running("lost the connection to the display");
+    if (!(level & G_LOG_LEVEL_ERROR)) return g_log_writer_default(level, fields, count, data);
+    fail_while_running(message.empty() ? "a fatal error" : message);
 }
 
 int GtkShell::on_display_lost(Display*) {

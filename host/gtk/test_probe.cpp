@@ -1,6 +1,10 @@
 #include "test_probe.h"
 
+#include <glib-unix.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "glib_ptr.h"
 
@@ -45,10 +49,57 @@ constexpr const char* kProbeScript = R"((() => {
       cells: ["i", "W", "\u3000"].map((text) => context.measureText(text).width),
     });
   };
+  const reportViewport = () => post({ viewport: [window.innerWidth, window.innerHeight] });
+  // Typing as a player does: the line in the field, then Enter.
+  window.hollowgateProbeType = (line) => {
+    const input = document.getElementById("inputLine");
+    input.value = line;
+    input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+  };
   document.addEventListener("DOMContentLoaded", watch);
   window.addEventListener("load", reportFaces);
+  window.addEventListener("load", reportViewport);
+  window.addEventListener("resize", reportViewport);
 })();
 )";
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+struct LineReader {
+    WebKitWebView* web_view;
+    std::string pending;
+};
+
+gboolean on_standard_input(gint fd, GIOCondition, gpointer data) {
+    auto* reader = static_cast<LineReader*>(data);
+    char buffer[4096];
+    const ssize_t read_bytes = read(fd, buffer, sizeof buffer);
+    if (read_bytes <= 0) return G_SOURCE_REMOVE;
+    reader->pending.append(buffer, static_cast<std::size_t>(read_bytes));
+    for (std::size_t end; (end = reader->pending.find('\n')) != std::string::npos;) {
+        const std::string script =
+            "window.hollowgateProbeType(" + json_string(reader->pending.substr(0, end)) + ")";
+        reader->pending.erase(0, end + 1);
+        webkit_web_view_evaluate_javascript(reader->web_view, script.c_str(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+    return G_SOURCE_CONTINUE;
+}
 
 void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
     GCharPtr json(jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0));
@@ -57,6 +108,17 @@ void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
 }
 
 }  // namespace
+
+void type_lines_from_standard_input(WebKitWebView* web_view) {
+    // Lives as long as the program.
+    static LineReader reader{web_view, {}};
+    g_unix_fd_add(STDIN_FILENO, G_IO_IN, on_standard_input, &reader);
+}
+
+void report_presented(const gchar* token) {
+    std::printf("{\"presented\":%s}\n", token ? json_string(token).c_str() : "null");
+    std::fflush(stdout);
+}
 
 void install_test_probe(WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler(content, kChannel);

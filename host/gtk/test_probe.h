@@ -6,7 +6,17 @@ namespace hollowgate {
 
 // Test builds only: every line the console prints is written to standard
 // output as one JSON value a line (a string, or for a picture line an object
-// with its geometry), so desktop tests read exact text.
+// with its geometry), so desktop tests read exact text. So are the page's
+// size whenever it changes ({"viewport": [w, h]}) and its console faces.
 void install_test_probe(WebKitUserContentManager* content);
+
+// Test builds only: each line read from standard input is typed into the
+// console and entered, for displays where no tool can send keys (a headless
+// Wayland compositor has no keyboard).
+void type_lines_from_standard_input(WebKitWebView* web_view);
+
+// Test builds only: a forwarded launch presented the window, with the
+// activation token it carried (null without one), as {"presented": token}.
+void report_presented(const gchar* token);
 
 }  // namespace hollowgate

@@ -3,7 +3,17 @@
 // of the program reports every printed line on standard output, so tests read
 // exact text; the screen is read only for what only pixels show.
 import { spawn, execFile } from "node:child_process";
-import { chmodSync, copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import {
+  chmodSync,
+  chownSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -127,6 +137,9 @@ export class Game {
     this.pictures = [];
     // The console faces once the page has loaded: { faces: { family: status }, cells: [widths] }.
     this.faces = null;
+    // The page's latest [width, height], and the tokens of forwarded launches that presented it.
+    this.viewport = null;
+    this.presented = [];
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
@@ -135,12 +148,14 @@ export class Game {
       partial = pieces.pop();
       for (const piece of pieces) {
         const line = JSON.parse(piece);
-        if (line?.faces) {
-          this.faces = line;
-          continue;
+        if (typeof line === "string") this.output.push(line);
+        else if (line.faces) this.faces = line;
+        else if (line.viewport) this.viewport = line.viewport;
+        else if ("presented" in line) this.presented.push(line.presented);
+        else {
+          this.pictures.push(line);
+          this.output.push(line.picture);
         }
-        if (typeof line === "object") this.pictures.push(line);
-        this.output.push(typeof line === "object" ? line.picture : line);
       }
     });
     child.stderr.setEncoding("utf8");
@@ -238,6 +253,23 @@ export class DesktopSession {
     return session;
   }
 
+  /**
+   * The same, on a headless Wayland compositor (weston) instead of X: the
+   * program runs on GTK's Wayland backend. Nothing can send keys there, so
+   * typed lines reach the test build through its standard input.
+   */
+  static async startWayland(screen = SCREEN) {
+    const session = new DesktopSession(screen, null);
+    try {
+      await session.#startCompositor();
+      await session.#startBus();
+    } catch (error) {
+      await session.stop();
+      throw error;
+    }
+    return session;
+  }
+
   constructor(screen, user) {
     this.screen = screen;
     this.user = user;
@@ -285,9 +317,40 @@ export class DesktopSession {
     return this.user ? { uid: this.user.uid, gid: this.user.gid } : {};
   }
 
+  async #startCompositor() {
+    const runtime = join(this.scratch, "runtime");
+    mkdirSync(runtime, { mode: 0o700 });
+    const socket = "wayland-hollowgate";
+    this.env.XDG_RUNTIME_DIR = runtime;
+    this.compositor = this.#track(
+      spawn(
+        "weston",
+        ["--backend=headless-backend.so", "--use-pixman", `--width=${this.screen.width}`,
+          `--height=${this.screen.height}`, `--socket=${socket}`, "--idle-time=0"],
+        { env: this.env, stdio: ["ignore", "ignore", "pipe"] },
+      ),
+    );
+    let complaint = "";
+    this.compositor.stderr.on("data", (chunk) => (complaint += chunk));
+    await waitFor(() => existsSync(join(runtime, socket)), {
+      what: "the Wayland compositor",
+      seen: () => `weston ${this.compositor.exitCode === null ? "is running" : `ended with ${this.compositor.exitCode}`}: ${complaint}`,
+    });
+    this.wayland = true;
+    this.env.WAYLAND_DISPLAY = socket;
+    this.env.GDK_BACKEND = "wayland";
+    delete this.env.DISPLAY;
+  }
+
   async #startBus() {
+    // Services the bus starts (the accessibility bus among them) keep their
+    // sockets in a folder of this session's, not in one shared by every session.
+    const runtime = join(this.scratch, "bus-runtime");
+    mkdirSync(runtime, { mode: 0o700 });
+    if (this.user) chownSync(runtime, this.user.uid, this.user.gid);
     const bus = this.#track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+        env: { ...process.env, XDG_RUNTIME_DIR: runtime },
         stdio: ["ignore", "pipe", "pipe"],
         ...this.#as(),
       }),
@@ -314,8 +377,9 @@ export class DesktopSession {
   launch(envChanges = {}, { program = this.program, args = [] } = {}) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
+    const stdin = this.wayland ? "pipe" : "ignore";
     const child = this.#track(
-      spawn(program, args, { env, cwd: this.scratch, stdio: ["ignore", "pipe", "pipe"], ...this.#as() }),
+      spawn(program, args, { env, cwd: this.scratch, stdio: [stdin, "pipe", "pipe"], ...this.#as() }),
     );
     return new Game(child);
   }
@@ -323,10 +387,14 @@ export class DesktopSession {
   /** Launches the program and waits for its window and its banner. */
   async startGame(envChanges, options) {
     const game = this.launch(envChanges, options);
-    game.window = await waitFor(async () => (await this.windows())[0], {
-      what: "the game window",
-      seen: () => game.describe(),
-    });
+    // On Wayland the keys go to the game started last, as to a focused window.
+    this.typingInto = game;
+    if (!this.wayland) {
+      game.window = await waitFor(async () => (await this.windows())[0], {
+        what: "the game window",
+        seen: () => game.describe(),
+      });
+    }
     await game.waitForText(BANNER);
     // The page focuses and selects the field a moment after the banner; keys
     // typed before that would be selected and overwritten.
@@ -349,6 +417,10 @@ export class DesktopSession {
   }
 
   async type(line) {
+    if (this.wayland) {
+      this.typingInto.child.stdin.write(`${line}\n`);
+      return;
+    }
     await this.x("xdotool", "type", "--delay", "15", line);
     await this.x("xdotool", "key", "Return");
   }
