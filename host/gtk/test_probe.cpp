@@ -7,6 +7,7 @@
 #include <string>
 
 #include "glib_ptr.h"
+#include "json_string.h"
 
 namespace hollowgate {
 namespace {
@@ -62,23 +63,6 @@ constexpr const char* kProbeScript = R"((() => {
   window.addEventListener("resize", reportViewport);
 })();
 )";
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
 
 struct LineReader {
     WebKitWebView* web_view;

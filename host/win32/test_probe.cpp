@@ -3,32 +3,12 @@
 #define _WIN32_WINNT 0x0A00
 #include "test_probe.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "json_string.h"
+
 namespace hollowgate {
-namespace {
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 void report_forwarded_launch(const ForwardedLaunch& launch) {
     std::string line = "{\"forwarded\":{\"directory\":" + json_string(launch.working_directory) +
