@@ -257,21 +257,30 @@ void request_page(const std::wstring& uri) {
     say("request " + utf8(uri.c_str()) + ": " + answer->name);
 }
 
-void navigate(const std::wstring& uri) {
-    bool cancelled = false;
-    FakeObject args("navigation arguments");
+// Raises an event whose arguments give `uri` (get_Uri, slot 3) and take one
+// BOOL at `flag_slot`; returns what the host set there.
+bool raise_with_uri(void* handler, const char* arguments_name, const std::wstring& uri,
+                    int flag_slot) {
+    bool flag = false;
+    FakeObject args(arguments_name);
     args.handle = [&](int slot, const Words& words) -> HRESULT {
-        if (slot == 3) {  // get_Uri
+        if (slot == 3) {
             *reinterpret_cast<wchar_t**>(words[0]) = task_string(uri);
             return S_OK;
         }
-        if (slot == 8) {  // put_Cancel
-            cancelled = words[0] != 0;
+        if (slot == flag_slot) {
+            flag = words[0] != 0;
             return S_OK;
         }
         return E_NOTIMPL;
     };
-    call(handlers.navigation_starting, 3, &web_view, &args);
+    call(handler, 3, &web_view, &args);
+    return flag;
+}
+
+void navigate(const std::wstring& uri) {
+    const bool cancelled =  // put_Cancel
+        raise_with_uri(handlers.navigation_starting, "navigation arguments", uri, 8);
     say("navigation to " + utf8(uri.c_str()) + (cancelled ? " cancelled" : " allowed"));
 }
 
@@ -293,20 +302,8 @@ void post_message(const std::wstring& source, const std::wstring& message) {
 }
 
 void request_new_window(const std::wstring& uri) {
-    bool handled = false;
-    FakeObject args("new window arguments");
-    args.handle = [&](int slot, const Words& words) -> HRESULT {
-        if (slot == 3) {  // get_Uri
-            *reinterpret_cast<wchar_t**>(words[0]) = task_string(uri);
-            return S_OK;
-        }
-        if (slot == 6) {  // put_Handled
-            handled = words[0] != 0;
-            return S_OK;
-        }
-        return E_NOTIMPL;
-    };
-    call(handlers.new_window_requested, 3, &web_view, &args);
+    const bool handled =  // put_Handled
+        raise_with_uri(handlers.new_window_requested, "new window arguments", uri, 6);
     say("new window for " + utf8(uri.c_str()) + (handled ? " refused" : " opened"));
 }
 
