@@ -8,7 +8,7 @@
 
 #include "identity.h"
 #include "process_exit.h"
-#include "runtime_locator.h"
+#include "webview2_runtime.h"
 #include "wide_text.h"
 
 namespace hollowgate {
@@ -19,10 +19,15 @@ constexpr char kRuntimeDownloadPage[] = "https://developer.microsoft.com/microso
 // The runtime is the one failure a player can mend; say how.
 std::string notice_for(std::string_view line) {
     const std::string name(kDisplayName);
+    const std::string mend =
+        std::string("Get it from ") + kRuntimeDownloadPage + " and start " + name + " again.";
     if (line.ends_with(kRuntimeMissing)) {
         return name + " needs the Microsoft Edge WebView2 Runtime, which is not installed on " +
-               "this computer.\n\nGet it from " + kRuntimeDownloadPage + " and start " + name +
-               " again.";
+               "this computer.\n\n" + mend;
+    }
+    if (line.find(kRuntimeTooOld) != std::string_view::npos) {
+        return name + " needs a newer Microsoft Edge WebView2 Runtime:\n\n" + std::string(line) +
+               "\n\n" + mend;
     }
     return name + " could not go on:\n\n" + std::string(line);
 }

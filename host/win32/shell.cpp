@@ -2,26 +2,29 @@
 // with its web view, the page served from the page store and the script bridge.
 #include <windows.h>
 // After windows.h, which they need.
+#include <WebView2.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "bridge_message.h"
 #include "command_dispatch.h"
 #include "dpi_awareness.h"
 #include "failure_notice.h"
+#include "hresult.h"
 #include "identity.h"
 #include "process_exit.h"
 #include "request_path.h"
-#include "runtime_locator.h"
 #include "shell.h"
 #include "single_instance.h"
+#include "unresponsive_page.h"
 #include "web_view_restarts.h"
-#include "webview2.h"
+#include "web_view_settings.h"
+#include "webview2_runtime.h"
 #include "wide_text.h"
 #include "win32_ptr.h"
 #include "window_owner.h"
@@ -39,21 +42,10 @@ constexpr wchar_t kPageFilter[] = L"http://hollowgatedos.localhost/*";
 constexpr wchar_t kStartPage[] = L"http://hollowgatedos.localhost/index.html";
 constexpr wchar_t kPageHeaders[] = L"Content-Type: text/html; charset=utf-8";
 constexpr WORD kIconResource = 32512;
-constexpr webview2::Color kBlack{.a = 255, .r = 0, .g = 0, .b = 0};
-
-std::string describe(std::string_view what, HRESULT result) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    return std::string(what) + " (" + code + ")";
-}
-
-// Once the event loop runs there is no caller to throw to.
-[[noreturn]] void fail_while_running(std::string_view why) {
-    fail("failed to run app: " + std::string(why));
-}
+constexpr COREWEBVIEW2_COLOR kBlack{.A = 255, .R = 0, .G = 0, .B = 0};
 
 void check(HRESULT result, std::string_view what) {
-    if (FAILED(result)) fail_while_running(describe(what, result));
+    if (FAILED(result)) throw ShellError(describe(what, result));
 }
 
 bool is_own_page(const wchar_t* uri) {
@@ -62,14 +54,14 @@ bool is_own_page(const wchar_t* uri) {
 
 // A COM callback that lives as long as the shell that owns it; its reference
 // count is kept for the protocol's sake only.
-template <typename Interface, typename... Args>
+template <typename Interface, const IID& kIid, typename... Args>
 class Callback final : public Interface {
   public:
     explicit Callback(std::function<HRESULT(Args...)> invoke) : invoke_(std::move(invoke)) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::kIid)) {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIid)) {
             *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
@@ -87,13 +79,6 @@ class Callback final : public Interface {
 };
 
 std::wstring user_data_folder() {
-    // The vendor's loader lets this variable choose the folder; so does this one.
-    const DWORD size = GetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", nullptr, 0);
-    if (size > 1) {
-        std::wstring folder(size, L'\0');
-        folder.resize(GetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", folder.data(), size));
-        return folder;
-    }
     wchar_t* found = nullptr;
     const HRESULT result =
         SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &found);
@@ -118,65 +103,91 @@ class Win32Shell {
     void create_main_window();
     void switch_to_fullscreen();
     void follow_monitor();
+    void follow_size(WPARAM kind);
     void bring_to_front();
     void fit_web_view();
     void focus_web_view();
-    HRESULT on_environment_created(HRESULT result, webview2::Environment* environment);
-    HRESULT on_controller_created(HRESULT result, webview2::Controller* controller);
-    void configure_settings();
-    HRESULT on_script_added(HRESULT result);
-    HRESULT on_resource_requested(webview2::WebResourceRequestedEventArgs* args);
-    HRESULT on_web_message(webview2::WebMessageReceivedEventArgs* args);
-    HRESULT on_navigation_starting(webview2::NavigationStartingEventArgs* args);
-    HRESULT on_process_failed(webview2::ProcessFailedEventArgs* args);
+    void fail_while_running(std::string why);
+    void create_controller();
+    HRESULT on_environment_created(HRESULT result, ICoreWebView2Environment* environment);
+    HRESULT on_controller_created(HRESULT result, ICoreWebView2Controller* controller);
+    HRESULT on_script_added(HRESULT result, LPCWSTR);
+    HRESULT on_resource_requested(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args);
+    HRESULT on_web_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args);
+    HRESULT on_navigation_starting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args);
+    HRESULT on_navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*);
+    HRESULT on_new_window_requested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args);
+    HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args);
+    HRESULT on_accelerator_key(ICoreWebView2Controller*,
+                               ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam);
+
+    // An event handler of the shell, as the web view calls it: nothing runs
+    // once the game is failing, and a failure inside ends the game from the
+    // message loop rather than from inside the web view's call.
+    template <typename... Args>
+    std::function<HRESULT(Args...)> handler(HRESULT (Win32Shell::*method)(Args...)) {
+        return [this, method](Args... args) -> HRESULT {
+            if (failure_) return S_OK;
+            try {
+                return (this->*method)(args...);
+            } catch (const ShellError& error) {
+                fail_while_running(error.what());
+                return S_OK;
+            }
+        };
+    }
 
     const AppContext& context_;
     HINSTANCE instance_;
     HWND main_window_ = nullptr;  // never destroyed: every exit is immediate
-    ComPtr<webview2::Environment> environment_;
-    ComPtr<webview2::Controller> controller_;
-    ComPtr<webview2::WebView> web_view_;
+    ComPtr<ICoreWebView2Environment> environment_;
+    ComPtr<ICoreWebView2Controller> controller_;
+    ComPtr<ICoreWebView2> web_view_;
+    bool web_view_visible_ = false;
     WebViewRestarts web_view_restarts_;
+    UnresponsivePage unresponsive_page_;
+    std::optional<std::string> failure_;
 
-    Callback<webview2::EnvironmentCompletedHandler, HRESULT, webview2::Environment*>
-        environment_created_{[this](HRESULT result, webview2::Environment* environment) {
-            return on_environment_created(result, environment);
-        }};
-    Callback<webview2::ControllerCompletedHandler, HRESULT, webview2::Controller*>
-        controller_created_{[this](HRESULT result, webview2::Controller* controller) {
-            return on_controller_created(result, controller);
-        }};
-    Callback<webview2::ScriptAddedHandler, HRESULT, LPCWSTR> script_added_{
-        [this](HRESULT result, LPCWSTR) { return on_script_added(result); }};
-    Callback<webview2::WebResourceRequestedHandler, webview2::WebView*,
-             webview2::WebResourceRequestedEventArgs*>
-        resource_requested_{
-            [this](webview2::WebView*, webview2::WebResourceRequestedEventArgs* args) {
-                return on_resource_requested(args);
-            }};
-    Callback<webview2::WebMessageReceivedHandler, webview2::WebView*,
-             webview2::WebMessageReceivedEventArgs*>
-        web_message_{[this](webview2::WebView*, webview2::WebMessageReceivedEventArgs* args) {
-            return on_web_message(args);
-        }};
-    Callback<webview2::NavigationStartingHandler, webview2::WebView*,
-             webview2::NavigationStartingEventArgs*>
-        navigation_starting_{
-            [this](webview2::WebView*, webview2::NavigationStartingEventArgs* args) {
-                return on_navigation_starting(args);
-            }};
-    Callback<webview2::ProcessFailedHandler, webview2::WebView*, webview2::ProcessFailedEventArgs*>
-        process_failed_{[this](webview2::WebView*, webview2::ProcessFailedEventArgs* args) {
-            return on_process_failed(args);
-        }};
-    // A page that asks for a window of its own gets none: handled, with no window given.
-    Callback<webview2::NewWindowRequestedHandler, webview2::WebView*,
-             webview2::NewWindowRequestedEventArgs*>
-        new_window_requested_{[](webview2::WebView*, webview2::NewWindowRequestedEventArgs* args) {
-            return args->put_Handled(TRUE);
-        }};
+    Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+             ICoreWebView2Environment*>
+        environment_created_{handler(&Win32Shell::on_environment_created)};
+    Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+             IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+             ICoreWebView2Controller*>
+        controller_created_{handler(&Win32Shell::on_controller_created)};
+    Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>
+        script_added_{handler(&Win32Shell::on_script_added)};
+    Callback<ICoreWebView2WebResourceRequestedEventHandler,
+             IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+             ICoreWebView2WebResourceRequestedEventArgs*>
+        resource_requested_{handler(&Win32Shell::on_resource_requested)};
+    Callback<ICoreWebView2WebMessageReceivedEventHandler,
+             IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+             ICoreWebView2WebMessageReceivedEventArgs*>
+        web_message_{handler(&Win32Shell::on_web_message)};
+    Callback<ICoreWebView2NavigationStartingEventHandler,
+             IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+             ICoreWebView2NavigationStartingEventArgs*>
+        navigation_starting_{handler(&Win32Shell::on_navigation_starting)};
+    Callback<ICoreWebView2NavigationCompletedEventHandler,
+             IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+             ICoreWebView2NavigationCompletedEventArgs*>
+        navigation_completed_{handler(&Win32Shell::on_navigation_completed)};
+    Callback<ICoreWebView2NewWindowRequestedEventHandler,
+             IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+             ICoreWebView2NewWindowRequestedEventArgs*>
+        new_window_requested_{handler(&Win32Shell::on_new_window_requested)};
+    Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+             ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>
+        process_failed_{handler(&Win32Shell::on_process_failed)};
+    Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
+             IID_ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+             ICoreWebView2AcceleratorKeyPressedEventArgs*>
+        accelerator_key_{handler(&Win32Shell::on_accelerator_key)};
 };
 
 int Win32Shell::run() {
@@ -193,27 +204,13 @@ int Win32Shell::run() {
                                     });
     if (guard.forwarded()) return EXIT_SUCCESS;
 
-    const FoundRuntime runtime = find_webview2_runtime(system_runtime_search());
-    // Stays loaded for the life of the process.
-    const HMODULE library =
-        LoadLibraryExW(runtime.client_library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!library) {
-        throw ShellError("cannot load the WebView2 runtime " + to_utf8(runtime.client_library) +
-                         " (error " + std::to_string(GetLastError()) + ")");
-    }
-    const auto create_environment =
-        reinterpret_cast<webview2::CreateEnvironmentEntry>(reinterpret_cast<void (*)()>(
-            GetProcAddress(library, webview2::kCreateEnvironmentEntryName)));
-    if (!create_environment) {
-        throw ShellError("the WebView2 runtime " + to_utf8(runtime.client_library) +
-                         " has no entry point " + webview2::kCreateEnvironmentEntryName);
-    }
+    require_webview2_runtime();
     const std::wstring data_folder = user_data_folder();
-
     create_main_window();
-    // The environment arrives later, through the event loop.
-    const HRESULT started = create_environment(true, static_cast<int>(runtime.kind),
-                                               data_folder.c_str(), nullptr, &environment_created_);
+    // The loader finds the runtime (and honours the runtime's policies and
+    // variables); the environment arrives later, through the event loop.
+    const HRESULT started = CreateCoreWebView2EnvironmentWithOptions(
+        nullptr, data_folder.c_str(), nullptr, &environment_created_);
     if (FAILED(started)) throw ShellError(describe("the WebView2 runtime did not start", started));
 
     MSG message;
@@ -221,6 +218,7 @@ int Win32Shell::run() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    if (failure_) throw ShellError(*failure_);
     return static_cast<int>(message.wParam);
 }
 
@@ -273,7 +271,7 @@ void Win32Shell::switch_to_fullscreen() {
 
 // The screen's size or scale changed: cover the monitor again, in its new pixels.
 void Win32Shell::follow_monitor() {
-    if (!main_window_ || IsIconic(main_window_)) return;
+    if (!main_window_ || failure_ || IsIconic(main_window_)) return;
     try {
         switch_to_fullscreen();
     } catch (const ShellError& error) {
@@ -281,9 +279,21 @@ void Win32Shell::follow_monitor() {
     }
 }
 
+// A minimised game is hidden from the web view too, which then throttles the
+// page; restored, it is shown and fitted again.
+void Win32Shell::follow_size(WPARAM kind) {
+    if (!controller_) return;
+    const bool visible = kind != SIZE_MINIMIZED;
+    if (visible != web_view_visible_) {
+        controller_->put_IsVisible(visible);
+        web_view_visible_ = visible;
+    }
+    if (visible) fit_web_view();
+}
+
 // A launch handed over before the window exists changes nothing.
 void Win32Shell::bring_to_front() {
-    if (!main_window_) return;
+    if (!main_window_ || failure_) return;
     if (IsIconic(main_window_)) ShowWindow(main_window_, SW_RESTORE);
     SetForegroundWindow(main_window_);
     focus_web_view();
@@ -296,80 +306,107 @@ void Win32Shell::fit_web_view() {
     controller_->put_Bounds(area);
 }
 
+// The game is played with the keyboard alone: the keys must reach the page
+// without a click. The web view takes the focus only once it shows a page.
 void Win32Shell::focus_web_view() {
-    if (controller_) controller_->MoveFocus(webview2::kMoveFocusProgrammatic);
+    if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
-HRESULT Win32Shell::on_environment_created(HRESULT result, webview2::Environment* environment) {
-    if (FAILED(result) || !environment) {
-        fail_while_running(describe("the WebView2 environment could not be created",
-                                    FAILED(result) ? result : E_POINTER));
+// A failure inside a web view event must not be reported from there: a
+// message box's own message loop would call back into the web view. The
+// window goes, the web view is closed, and run() reports the failure once
+// the message loop has ended.
+void Win32Shell::fail_while_running(std::string why) {
+    if (failure_) return;
+    failure_ = std::move(why);
+    ShowWindow(main_window_, SW_HIDE);
+    if (controller_) {
+        controller_->Close();
+        controller_ = {};
     }
-    environment_ = ComPtr<webview2::Environment>::borrowed(environment);
+    PostQuitMessage(kStartupFailure);
+}
+
+// Black from the first frame, like the window behind it and the console:
+// runtimes that take controller options get the colour before they draw.
+void Win32Shell::create_controller() {
+    const auto with_options =
+        environment_.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+    ComPtr<ICoreWebView2ControllerOptions> options;
+    if (with_options &&
+        SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put()))) {
+        const auto early_background =
+            options.query<ICoreWebView2ControllerOptions3>(IID_ICoreWebView2ControllerOptions3);
+        if (early_background && SUCCEEDED(early_background->put_DefaultBackgroundColor(kBlack))) {
+            check(with_options->CreateCoreWebView2ControllerWithOptions(main_window_, options.get(),
+                                                                        &controller_created_),
+                  "the web view could not be created");
+            return;
+        }
+    }
     check(environment_->CreateCoreWebView2Controller(main_window_, &controller_created_),
           "the web view could not be created");
+}
+
+HRESULT Win32Shell::on_environment_created(HRESULT result, ICoreWebView2Environment* environment) {
+    if (FAILED(result) || !environment) {
+        throw ShellError(describe("the WebView2 environment could not be created",
+                                  FAILED(result) ? result : E_POINTER));
+    }
+    environment_ = ComPtr<ICoreWebView2Environment>::borrowed(environment);
+    create_controller();
     return S_OK;
 }
 
-HRESULT Win32Shell::on_controller_created(HRESULT result, webview2::Controller* controller) {
+HRESULT Win32Shell::on_controller_created(HRESULT result, ICoreWebView2Controller* controller) {
     if (FAILED(result) || !controller) {
-        fail_while_running(
+        throw ShellError(
             describe("the web view could not be created", FAILED(result) ? result : E_POINTER));
     }
-    controller_ = ComPtr<webview2::Controller>::borrowed(controller);
-    // Black from the first frame, like the console; older runtimes paint white.
-    if (auto with_background = controller_.query<webview2::Controller2>()) {
+    controller_ = ComPtr<ICoreWebView2Controller>::borrowed(controller);
+    // Runtimes without controller options still turn black before the page loads.
+    if (auto with_background =
+            controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
         with_background->put_DefaultBackgroundColor(kBlack);
     }
     fit_web_view();
     check(controller_->get_CoreWebView2(web_view_.put()), "the web view has no page view");
-    configure_settings();
+    configure_web_view_settings(*web_view_.get());
 
-    webview2::Token token{};
+    EventRegistrationToken token{};
     check(web_view_->add_WebResourceRequested(&resource_requested_, &token),
           "cannot serve the page");
-    check(web_view_->AddWebResourceRequestedFilter(kPageFilter, webview2::kResourceContextAll),
+    check(web_view_->AddWebResourceRequestedFilter(kPageFilter,
+                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
           "cannot serve the page");
     check(web_view_->add_WebMessageReceived(&web_message_, &token), "cannot connect the bridge");
     check(web_view_->add_NavigationStarting(&navigation_starting_, &token),
           "cannot watch navigation");
+    check(web_view_->add_NavigationCompleted(&navigation_completed_, &token),
+          "cannot watch navigation");
     check(web_view_->add_NewWindowRequested(&new_window_requested_, &token),
           "cannot refuse new windows");
     check(web_view_->add_ProcessFailed(&process_failed_, &token), "cannot watch the web view");
+    check(controller_->add_AcceleratorKeyPressed(&accelerator_key_, &token),
+          "cannot watch the keyboard");
     // The page is opened once the bridge is sure to be there before its scripts.
     check(web_view_->AddScriptToExecuteOnDocumentCreated(to_utf16(context_.bridge_script).c_str(),
                                                          &script_added_),
           "cannot add the bridge script");
-    check(controller_->put_IsVisible(TRUE), "cannot show the web view");
-    focus_web_view();
+    web_view_visible_ = !IsIconic(main_window_);
+    check(controller_->put_IsVisible(web_view_visible_), "cannot show the web view");
     return S_OK;
 }
 
-// Nothing of a browser: no context menu, developer tools, zoom, status bar
-// or browser keys; scripts on; the page talks to the host by web messages only.
-void Win32Shell::configure_settings() {
-    ComPtr<webview2::Settings> settings;
-    check(web_view_->get_Settings(settings.put()), "cannot read the web view's settings");
-    check(settings->put_IsScriptEnabled(TRUE), "cannot enable scripts");
-    check(settings->put_IsWebMessageEnabled(TRUE), "cannot enable the bridge");
-    check(settings->put_AreDefaultContextMenusEnabled(FALSE), "cannot turn the context menu off");
-    check(settings->put_AreDevToolsEnabled(FALSE), "cannot turn developer tools off");
-    check(settings->put_IsZoomControlEnabled(FALSE), "cannot turn zoom off");
-    check(settings->put_IsStatusBarEnabled(FALSE), "cannot turn the status bar off");
-    check(settings->put_AreHostObjectsAllowed(FALSE), "cannot turn host objects off");
-    if (auto keys = settings.query<webview2::Settings3>()) {
-        check(keys->put_AreBrowserAcceleratorKeysEnabled(FALSE), "cannot turn browser keys off");
-    }
-}
-
-HRESULT Win32Shell::on_script_added(HRESULT result) {
+HRESULT Win32Shell::on_script_added(HRESULT result, LPCWSTR) {
     check(result, "cannot add the bridge script");
     check(web_view_->Navigate(kStartPage), "cannot open the page");
     return S_OK;
 }
 
-HRESULT Win32Shell::on_resource_requested(webview2::WebResourceRequestedEventArgs* args) {
-    ComPtr<webview2::WebResourceRequest> request;
+HRESULT Win32Shell::on_resource_requested(ICoreWebView2*,
+                                          ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
     HRESULT result = args->get_Request(request.put());
     if (FAILED(result)) return result;
     wchar_t* uri = nullptr;
@@ -384,14 +421,14 @@ HRESULT Win32Shell::on_resource_requested(webview2::WebResourceRequestedEventArg
                                            static_cast<UINT>(page->size()));
         if (!content) return E_OUTOFMEMORY;
     }
-    ComPtr<IUnknown> response;
+    ComPtr<ICoreWebView2WebResourceResponse> response;
     result = environment_->CreateWebResourceResponse(
         content.get(), page ? 200 : 404, page ? L"OK" : L"Not Found", kPageHeaders, response.put());
     if (FAILED(result)) return result;
     return args->put_Response(response.get());
 }
 
-HRESULT Win32Shell::on_web_message(webview2::WebMessageReceivedEventArgs* args) {
+HRESULT Win32Shell::on_web_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     wchar_t* source = nullptr;
     const HRESULT source_result = args->get_Source(&source);
     const TaskString owned_source(source);
@@ -410,7 +447,8 @@ HRESULT Win32Shell::on_web_message(webview2::WebMessageReceivedEventArgs* args) 
 }
 
 // The window shows the game and nothing else.
-HRESULT Win32Shell::on_navigation_starting(webview2::NavigationStartingEventArgs* args) {
+HRESULT Win32Shell::on_navigation_starting(ICoreWebView2*,
+                                           ICoreWebView2NavigationStartingEventArgs* args) {
     wchar_t* uri = nullptr;
     const HRESULT result = args->get_Uri(&uri);
     const TaskString owned_uri(uri);
@@ -418,25 +456,55 @@ HRESULT Win32Shell::on_navigation_starting(webview2::NavigationStartingEventArgs
     return S_OK;
 }
 
-// A page process that dies is started again once (see WebViewRestarts); the
-// runtime brings its other helper processes back by itself.
-HRESULT Win32Shell::on_process_failed(webview2::ProcessFailedEventArgs* args) {
-    int kind = -1;
+HRESULT Win32Shell::on_navigation_completed(ICoreWebView2*,
+                                            ICoreWebView2NavigationCompletedEventArgs*) {
+    focus_web_view();
+    return S_OK;
+}
+
+// A page that asks for a window of its own gets none: handled, with no window given.
+HRESULT Win32Shell::on_new_window_requested(ICoreWebView2*,
+                                            ICoreWebView2NewWindowRequestedEventArgs* args) {
+    return args->put_Handled(TRUE);
+}
+
+// A page process that dies is started again once (see WebViewRestarts); a
+// busy one is waited for (see UnresponsivePage); the runtime brings its other
+// helper processes back by itself.
+HRESULT Win32Shell::on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     check(args->get_ProcessFailedKind(&kind), "cannot tell which web view process failed");
     switch (kind) {
-        case webview2::kBrowserProcessExited:
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
             // The web view is gone with it; there is nothing left to reload.
-            fail_while_running("the web view's browser process ended");
-        case webview2::kRenderProcessExited:
-        case webview2::kRenderProcessUnresponsive:
+            throw ShellError("the web view's browser process ended");
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
             if (!web_view_restarts_.restart_allowed(WebViewRestarts::Clock::now())) {
-                fail_while_running(kWebViewGaveUp);
+                throw ShellError(std::string(kWebViewGaveUp));
             }
             check(web_view_->Reload(), "cannot load the page again");
+            return S_OK;
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+            if (unresponsive_page_.reload_due(UnresponsivePage::Clock::now())) {
+                check(web_view_->Reload(), "cannot load the page again");
+            }
             return S_OK;
         default:
             return S_OK;
     }
+}
+
+// The page holds the keyboard, so Alt+F4 reaches the web view rather than the
+// window: it closes the game as the window's close request does.
+HRESULT Win32Shell::on_accelerator_key(ICoreWebView2Controller*,
+                                       ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN || key != VK_F4) return S_OK;
+    check(args->put_Handled(TRUE), "cannot take Alt+F4");
+    PostMessageW(main_window_, WM_CLOSE, 0, 0);
+    return S_OK;
 }
 
 LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -446,7 +514,7 @@ LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM 
         case WM_CLOSE:
             exit_now();
         case WM_SIZE:
-            if (shell) shell->fit_web_view();
+            if (shell) shell->follow_size(wparam);
             return 0;
         case WM_MOVE:
             if (shell && shell->controller_)
@@ -456,6 +524,11 @@ LRESULT CALLBACK Win32Shell::window_procedure(HWND window, UINT message, WPARAM 
         case WM_DISPLAYCHANGE:
             if (shell) shell->follow_monitor();
             return 0;
+        case WM_ACTIVATE: {
+            const LRESULT result = DefWindowProcW(window, message, wparam, lparam);
+            if (shell && LOWORD(wparam) != WA_INACTIVE) shell->focus_web_view();
+            return result;
+        }
         case WM_SETFOCUS:
             if (shell) shell->focus_web_view();
             return 0;

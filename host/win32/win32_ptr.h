@@ -61,10 +61,11 @@ class ComPtr {
     }
     ComPtr(ComPtr&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
 
+    // The same object as another of its interfaces; empty where it has none.
     template <typename Other>
-    ComPtr<Other> query() const {
+    ComPtr<Other> query(const IID& iid) const {
         ComPtr<Other> other;
-        if (object_) object_->QueryInterface(Other::kIid, reinterpret_cast<void**>(other.put()));
+        if (object_) object_->QueryInterface(iid, reinterpret_cast<void**>(other.put()));
         return other;
     }
 

@@ -1,11 +1,19 @@
 // Stands in for the WebView2 runtime's client library in tests under wine.
+// Microsoft's loader finds it as it finds a runtime (a folder named by the
+// registry or a policy, holding EBWebView\x64\EmbeddedBrowserWebView.dll
+// with a version resource) and calls its entry point.
 //
-// Its objects are written from the published slot numbers alone, not from
-// the host's declarations: each is a table of generic slots, and a call to a
-// slot the stand-in does not expect is reported. A host whose declarations put
-// a method in the wrong slot therefore fails these tests.
+// Its objects are written from the published slot numbers, independently of
+// the header the host is built with: each is a table of generic slots, and a
+// call to a slot the stand-in does not expect is reported.
 //
-// HOLLOWGATE_STANDIN_MODE chooses what it does with the host's call:
+// It behaves as the runtime is documented to: it keeps a reference to each
+// handler it is given and asks it for its interface identifier; the loader
+// asks its environment for the environment's; the web view takes the focus
+// only once its page has finished loading; an unresponsive page is reported
+// again and again; Alt+F4 pressed in the page arrives as an accelerator key.
+//
+// HOLLOWGATE_STANDIN_MODE chooses what it does with the call:
 //   pending (the default)  accepts it and never completes: the window stays up
 //   refuse                 answers it with E_FAIL
 //   fail-later             completes it through the event loop with E_ACCESSDENIED
@@ -19,11 +27,14 @@
 //   processes-fail         creates a web view whose processes then fail, one
 //                          after the other, with the kinds listed (comma-separated
 //                          numbers) in HOLLOWGATE_STANDIN_FAILURES
-// Every handler the host hands over is asked for its published interface
-// identifier, as the runtime may ask. Everything it sees is reported on
-// standard error, one line each.
+//   keys                   creates a web view, then the player presses A and
+//                          then Alt+F4 in the page
+// HOLLOWGATE_STANDIN_SETTINGS=5 makes a runtime whose settings end at
+// ICoreWebView2Settings5. Everything it sees is reported on standard error,
+// one line each.
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <WebView2.h>
 #include <objidl.h>
 
 #include <array>
@@ -126,28 +137,23 @@ HRESULT STDMETHODCALLTYPE generic_slot(FakeObject* self, Word a, Word b, Word c,
     return self->dispatch(N, Words{a, b, c, d, e});
 }
 
-// The handlers the host hands over, by their published identifiers.
-const std::pair<const char*, GUID> kHandlerIids[] = {
-    {"environment completed",
-     {0x4E8A3389, 0xC9D8, 0x4BD2, {0xB6, 0xB5, 0x12, 0x4F, 0xEE, 0x6C, 0xC1, 0x4D}}},
-    {"controller completed",
-     {0x6C4819F3, 0xC9B7, 0x4260, {0x81, 0x27, 0xC9, 0xF5, 0xBD, 0xE7, 0xF6, 0x8C}}},
-    {"web resource requested",
-     {0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}}},
-    {"web message received",
-     {0x57213F19, 0x00E6, 0x49FA, {0x8E, 0x07, 0x89, 0x8E, 0xA0, 0x1E, 0xCB, 0xD2}}},
-    {"script added",
-     {0xB99369F3, 0x9B11, 0x47B5, {0xBC, 0x6F, 0x8E, 0x78, 0x95, 0xFC, 0xEA, 0x17}}},
-    {"navigation starting",
-     {0x9ADBE429, 0xF36D, 0x432B, {0x9D, 0xDC, 0xF8, 0x88, 0x1F, 0xBD, 0x76, 0xE3}}},
-    {"process failed",
-     {0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}}},
-    {"new window requested",
-     {0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}}},
+// The handlers the host hands over, by their identifiers.
+const std::pair<const char*, const GUID&> kHandlerIids[] = {
+    {"environment completed", IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler},
+    {"controller completed", IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler},
+    {"web resource requested", IID_ICoreWebView2WebResourceRequestedEventHandler},
+    {"web message received", IID_ICoreWebView2WebMessageReceivedEventHandler},
+    {"script added", IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler},
+    {"navigation starting", IID_ICoreWebView2NavigationStartingEventHandler},
+    {"navigation completed", IID_ICoreWebView2NavigationCompletedEventHandler},
+    {"process failed", IID_ICoreWebView2ProcessFailedEventHandler},
+    {"new window requested", IID_ICoreWebView2NewWindowRequestedEventHandler},
+    {"accelerator key", IID_ICoreWebView2AcceleratorKeyPressedEventHandler},
 };
 
 // Takes a handler from the host, as the runtime would: asking it for its own
-// interface first.
+// interface, and keeping the reference that the answer gives. (The loader
+// releases its own wrapper of the host's handler once the call returns.)
 void* take_handler(Word handler, const std::string& name) {
     for (const auto& [known, iid] : kHandlerIids) {
         if (name != known) continue;
@@ -155,17 +161,10 @@ void* take_handler(Word handler, const std::string& name) {
         if (call(reinterpret_cast<void*>(handler), 0, &iid, &answered) != S_OK ||
             answered != reinterpret_cast<void*>(handler)) {
             say("the " + name + " handler does not answer its interface identifier");
-        } else {
-            call(answered, 2);
         }
     }
     return reinterpret_cast<void*>(handler);
 }
-
-constexpr GUID kController2 = {
-    0xC979903E, 0xD4CA, 0x4228, {0x92, 0xEB, 0x47, 0xEE, 0x3F, 0xA9, 0x6E, 0xAB}};
-constexpr GUID kSettings3 = {
-    0xFDB5AB74, 0xAF33, 0x4854, {0x84, 0xF0, 0x0A, 0x63, 0x1D, 0xEB, 0x5E, 0xBA}};
 
 const char* on_off(Word value) {
     return value ? "on" : "off";
@@ -197,7 +196,19 @@ std::string mode() {
 
 bool makes_web_view() {
     const std::string chosen = mode();
-    return chosen == "web-view" || chosen == "page" || chosen == "processes-fail";
+    return chosen == "web-view" || chosen == "page" || chosen == "processes-fail" ||
+           chosen == "keys";
+}
+
+// The settings interfaces this runtime has: all six, or up to the number in
+// HOLLOWGATE_STANDIN_SETTINGS.
+std::vector<GUID> settings_interfaces() {
+    const GUID all[] = {IID_ICoreWebView2Settings,  IID_ICoreWebView2Settings2,
+                        IID_ICoreWebView2Settings3, IID_ICoreWebView2Settings4,
+                        IID_ICoreWebView2Settings5, IID_ICoreWebView2Settings6};
+    char value[8] = "6";
+    GetEnvironmentVariableA("HOLLOWGATE_STANDIN_SETTINGS", value, sizeof value);
+    return std::vector<GUID>(all, all + std::stoi(value));
 }
 
 // The script the host injects, kept in HOLLOWGATE_STANDIN_SCRIPT_FILE (when
@@ -216,16 +227,24 @@ struct Handlers {
     void* resource_requested = nullptr;
     void* web_message = nullptr;
     void* navigation_starting = nullptr;
+    void* navigation_completed = nullptr;
     void* process_failed = nullptr;
     void* new_window_requested = nullptr;
+    void* accelerator_key = nullptr;
 };
 
-FakeObject environment("environment");
+FakeObject environment("environment",
+                       {IID_ICoreWebView2Environment, IID_ICoreWebView2Environment10});
 std::deque<FakeObject> responses;  // a deque keeps each one where it is
-FakeObject controller("controller", {kController2});
-FakeObject web_view("web view");
-FakeObject settings("settings", {kSettings3});
+FakeObject controller_options("controller options", {IID_ICoreWebView2ControllerOptions,
+                                                     IID_ICoreWebView2ControllerOptions3});
+FakeObject controller("controller", {IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2});
+FakeObject web_view("web view", {IID_ICoreWebView2});
+FakeObject settings("settings", settings_interfaces());
 Handlers handlers;
+HWND parent_window = nullptr;
+bool page_loaded = false;
+std::uint32_t early_background = 0;  // A, R, G, B from the low byte up; 0 when not given
 
 // One request for a page: the host answers through the arguments object.
 void request_page(const std::wstring& uri) {
@@ -316,7 +335,11 @@ void fail_process(int kind) {
     };
     say("process failed, kind " + std::to_string(kind));
     call(handlers.process_failed, 3, &web_view, &args);
+    say("the host returned from the failure");
 }
+
+// Repeated failures are listed with a count: 2*6 is six reports of kind 2,
+// as the runtime repeats them every few seconds.
 
 void fail_processes() {
     char kinds[64] = "";
@@ -324,11 +347,67 @@ void fail_processes() {
     std::string rest = kinds;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
-        const int kind = std::stoi(rest.substr(0, comma));
-        later([kind] { fail_process(kind); });
+        const std::string item = rest.substr(0, comma);
+        const std::size_t star = item.find('*');
+        const int kind = std::stoi(item.substr(0, star));
+        const int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
+        for (int time = 0; time < times; ++time) later([kind] { fail_process(kind); });
         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
     }
     later([] { say("still running after every failure"); });
+}
+
+// The page has loaded: from now on the web view can take the focus.
+void complete_navigation() {
+    FakeObject args("navigation completed arguments");
+    args.handle = [](int slot, const Words& words) -> HRESULT {
+        switch (slot) {
+            case 3:  // get_IsSuccess
+                *reinterpret_cast<BOOL*>(words[0]) = TRUE;
+                return S_OK;
+            case 4:  // get_WebErrorStatus
+                *reinterpret_cast<int*>(words[0]) = 0;
+                return S_OK;
+            case 5:  // get_NavigationId
+                *reinterpret_cast<UINT64*>(words[0]) = 1;
+                return S_OK;
+            default:
+                return E_NOTIMPL;
+        }
+    };
+    page_loaded = true;
+    say("navigation completed");
+    call(handlers.navigation_completed, 3, &web_view, &args);
+}
+
+// A key pressed in the page, as the controller's accelerator key event
+// reports it: `kind` 0 key down, 2 system key down (with Alt).
+void press_key(const char* name, int kind, UINT key) {
+    bool handled = false;
+    FakeObject args("accelerator key arguments");
+    args.handle = [&](int slot, const Words& words) -> HRESULT {
+        switch (slot) {
+            case 3:  // get_KeyEventKind
+                *reinterpret_cast<int*>(words[0]) = kind;
+                return S_OK;
+            case 4:  // get_VirtualKey
+                *reinterpret_cast<UINT*>(words[0]) = key;
+                return S_OK;
+            case 8:  // put_Handled
+                handled = words[0] != 0;
+                return S_OK;
+            default:
+                return E_NOTIMPL;
+        }
+    };
+    call(handlers.accelerator_key, 3, &controller, &args);
+    say(std::string(name) + (handled ? " taken by the host" : " left to the page"));
+}
+
+void press_keys() {
+    later([] { press_key("A", 0, 'A'); });
+    later([] { press_key("Alt+F4", 2, VK_F4); });
+    later([] { say("still running after Alt+F4"); });
 }
 
 void play_page() {
@@ -361,16 +440,32 @@ std::string response_text(IStream* content, Word status, const wchar_t* reason,
            std::to_string(body.size()) + " bytes starting " + body.substr(0, 15);
 }
 
+// A COREWEBVIEW2_COLOR passed by value: A, R, G, B from the low byte up.
+std::string colour_text(std::uint32_t colour) {
+    return "background A" + std::to_string(colour & 0xFF) + " R" +
+           std::to_string((colour >> 8) & 0xFF) + " G" + std::to_string((colour >> 16) & 0xFF) +
+           " B" + std::to_string(colour >> 24);
+}
+
 void build_objects() {
-    environment.handle = [](int slot, const Words& words) -> HRESULT {
-        if (slot == 3) {  // CreateCoreWebView2Controller
-            say("web view asked for window " +
-                std::to_string(IsWindow(reinterpret_cast<HWND>(words[0]))));
-            if (!makes_web_view()) return E_FAIL;
-            void* completed = take_handler(words[1], "controller completed");
-            later([completed] { call(completed, 3, S_OK, &controller); });
+    // CreateCoreWebView2Controller (slot 3) and ...WithOptions (slot 21) alike.
+    const auto create_controller = [](Word window, Word handler) -> HRESULT {
+        parent_window = reinterpret_cast<HWND>(window);
+        say("web view asked for window " + std::to_string(IsWindow(parent_window)) +
+            (early_background ? ", " + colour_text(early_background) + " from the first frame"
+                              : std::string()));
+        if (!makes_web_view()) return E_FAIL;
+        void* completed = take_handler(handler, "controller completed");
+        later([completed] { call(completed, 3, S_OK, &controller); });
+        return S_OK;
+    };
+    environment.handle = [create_controller](int slot, const Words& words) -> HRESULT {
+        if (slot == 3) return create_controller(words[0], words[1]);
+        if (slot == 20) {  // CreateCoreWebView2ControllerOptions
+            *reinterpret_cast<void**>(words[0]) = &controller_options;
             return S_OK;
         }
+        if (slot == 21) return create_controller(words[0], words[2]);
         if (slot == 4) {  // CreateWebResourceResponse
             responses.emplace_back(response_text(reinterpret_cast<IStream*>(words[0]), words[1],
                                                  reinterpret_cast<const wchar_t*>(words[2]),
@@ -379,6 +474,11 @@ void build_objects() {
             return S_OK;
         }
         return E_NOTIMPL;
+    };
+    controller_options.handle = [](int slot, const Words& words) -> HRESULT {
+        if (slot != 10) return E_NOTIMPL;  // ControllerOptions3::put_DefaultBackgroundColor
+        early_background = static_cast<std::uint32_t>(words[0]);
+        return S_OK;
     };
     controller.handle = [](int slot, const Words& words) -> HRESULT {
         switch (slot) {
@@ -393,21 +493,25 @@ void build_objects() {
                     std::to_string(bounds->bottom - bounds->top));
                 return S_OK;
             }
-            case 12:  // MoveFocus
-                say("focus moved into the web view, reason " + std::to_string(words[0]));
+            case 12:  // MoveFocus: taken only by a web view that shows its page
+                say(page_loaded ? "focus moved into the page, reason " + std::to_string(words[0])
+                                : std::string("focus moved before the page loaded: lost"));
+                return S_OK;
+            case 19:  // add_AcceleratorKeyPressed
+                handlers.accelerator_key = take_handler(words[0], "accelerator key");
                 return S_OK;
             case 23:  // NotifyParentWindowPositionChanged
+                return S_OK;
+            case 24:  // Close
+                say("web view closed, window shown " +
+                    std::to_string(IsWindowVisible(parent_window)));
                 return S_OK;
             case 25:  // get_CoreWebView2
                 *reinterpret_cast<void**>(words[0]) = &web_view;
                 return S_OK;
-            case 27: {  // put_DefaultBackgroundColor: A, R, G, B
-                const auto colour = static_cast<std::uint32_t>(words[0]);
-                say("background A" + std::to_string(colour & 0xFF) + " R" +
-                    std::to_string((colour >> 8) & 0xFF) + " G" +
-                    std::to_string((colour >> 16) & 0xFF) + " B" + std::to_string(colour >> 24));
+            case 27:  // Controller2::put_DefaultBackgroundColor
+                say(colour_text(static_cast<std::uint32_t>(words[0])));
                 return S_OK;
-            }
             default:
                 return E_NOTIMPL;
         }
@@ -419,11 +523,16 @@ void build_objects() {
                 return S_OK;
             case 5:  // Navigate
                 say("navigate to " + utf8(reinterpret_cast<const wchar_t*>(words[0])));
+                later(complete_navigation);
                 if (mode() == "page") play_page();
                 if (mode() == "processes-fail") fail_processes();
+                if (mode() == "keys") press_keys();
                 return S_OK;
             case 7:  // add_NavigationStarting
                 handlers.navigation_starting = take_handler(words[0], "navigation starting");
+                return S_OK;
+            case 15:  // add_NavigationCompleted
+                handlers.navigation_completed = take_handler(words[0], "navigation completed");
                 return S_OK;
             case 25:  // add_ProcessFailed
                 handlers.process_failed = take_handler(words[0], "process failed");
@@ -469,7 +578,8 @@ void build_objects() {
             {8, "script dialogs"},   {10, "status bar"},
             {12, "developer tools"}, {14, "context menus"},
             {16, "host objects"},    {18, "zoom"},
-            {24, "browser keys"}};
+            {24, "browser keys"},    {28, "general autofill"},
+            {30, "pinch zoom"},      {32, "swipe navigation"}};
         for (const auto& [setter, name] : kSettings) {
             if (slot == setter) {
                 say(std::string("setting ") + name + " " + on_off(words[0]));

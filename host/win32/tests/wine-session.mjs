@@ -1,6 +1,8 @@
 // The Windows build under wine, on a private X display with openbox: a wine
-// prefix of its own, the stand-in WebView2 runtime registered or not, and
-// launches of the test build, which reports each launch handed over to it.
+// prefix of its own, the stand-in WebView2 runtime installed, named by policy
+// or absent, and launches of the test build, which reports each launch handed
+// over to it. The build runs Microsoft's WebView2 loader, which finds the
+// stand-in as it finds a real runtime.
 import { spawn, execFile } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,12 +16,18 @@ export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
 export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
 export const INSTALLER = join(BUILD, "HollowgateDOS-0.1.0-setup.exe");
-const STANDIN_RUNTIME = join(BUILD, "EmbeddedBrowserWebView.dll");
+export const LOADER = join(BUILD, "WebView2Loader.dll");
+/** The stand-in runtimes' client libraries, by version. */
+export const RUNTIMES = {
+  current: { version: "120.0.2210.91", library: join(BUILD, "standin-runtime-current", "EmbeddedBrowserWebView.dll") },
+  old: { version: "93.0.961.52", library: join(BUILD, "standin-runtime-old", "EmbeddedBrowserWebView.dll") },
+};
 export const SCREEN = { width: 1024, height: 768 };
 const STABLE_CHANNEL =
   "HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-export const INSTALLED_RUNTIME = "C:\\fake\\120.0.0.0";
-export const FIXED_RUNTIME = "C:\\fixed-runtime";
+export const INSTALLED_RUNTIME = "C:\\fake\\120.0.2210.91";
+// Where the machine's policy may name a runtime for one program.
+const POLICY_FOLDERS = "HKLM\\Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder";
 
 /** A launched copy of the program under wine. */
 export class WineGame {
@@ -135,25 +143,23 @@ export class WineSession {
     return join(this.prefix, "drive_c", ...windowsPath.slice(3).split("\\"));
   }
 
-  /** Puts the stand-in runtime in `folder` (a C: path) as a runtime's client library. */
-  placeRuntime(folder) {
+  /** Lays out a stand-in runtime (`current` or `old`) in `folder` (a C: path), as a runtime's folder. */
+  placeRuntime(folder, runtime = "current") {
     const library = join(this.unixPathOf(folder), "EBWebView", "x64");
     mkdirSync(library, { recursive: true });
-    copyFileSync(STANDIN_RUNTIME, join(library, "EmbeddedBrowserWebView.dll"));
-  }
-
-  /** Copies the game into `folder` (a C: path); resolves to the copy's path on this machine. */
-  copyProgram(folder) {
-    mkdirSync(this.unixPathOf(folder), { recursive: true });
-    const copy = join(this.unixPathOf(folder), "hollowgatedos_probe.exe");
-    copyFileSync(PROGRAM, copy);
-    return copy;
+    copyFileSync(RUNTIMES[runtime].library, join(library, "EmbeddedBrowserWebView.dll"));
   }
 
   /** Registers the stand-in as the installed stable runtime, as its installer would. */
   async installRuntime() {
     this.placeRuntime(INSTALLED_RUNTIME);
     await this.wine("reg", "add", STABLE_CHANNEL, "/v", "EBWebView", "/d", INSTALLED_RUNTIME, "/f", "/reg:32");
+  }
+
+  /** Names `folder` as the runtime of the program called `program` by the machine's policy, or, without a folder, names none. */
+  async setRuntimePolicy(program, folder) {
+    if (folder) await this.wine("reg", "add", POLICY_FOLDERS, "/v", program, "/d", folder, "/f");
+    else await this.wine("reg", "delete", POLICY_FOLDERS, "/f").catch(() => {});
   }
 
   /** The screen's scale, as the display settings set it: 96 DPI is 100 %. */

@@ -1,14 +1,16 @@
-// The Windows executable under wine: finding the runtime, failing with one
-// line, the fullscreen window, the single-instance guard. The WebView2 runtime
-// itself is not available here; a stand-in of our own takes its place.
+// The Windows executable under wine: finding the runtime through Microsoft's
+// loader, failing with one line, the fullscreen window, the single-instance
+// guard, and the web view used as the runtime documents it. The WebView2
+// runtime itself is not available here; a stand-in of our own takes its place.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import vm from "node:vm";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { FIXED_RUNTIME, LOCK_HOLDER, MESSAGE_BOX_READER, SCREEN, WineSession } from "./wine-session.mjs";
+import { LOCK_HOLDER, MESSAGE_BOX_READER, PROGRAM, RUNTIMES, SCREEN, WineSession } from "./wine-session.mjs";
 
 // Wine names the Windows user after the Unix one.
 const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
@@ -16,6 +18,10 @@ const DATA_FOLDER = `C:\\users\\${userInfo().username}\\AppData\\Local\\var.evuv
 const PAGE_BYTES = statSync(new URL("../../../build-windows/page/index.html", import.meta.url)).size;
 const standinCall = (runtimeType, folder = DATA_FOLDER) =>
   `stand-in runtime: called with checkRunningInstance=1 runtimeType=${runtimeType} userDataFolder=${folder} options=none handler=given`;
+const POLICY_RUNTIME = "C:\\policy-runtime";
+const TOO_OLD = `failed to run app: the WebView2 runtime ${RUNTIMES.old.version} is too old: the game needs 94.0.992.31 or later`;
+/** Standard error without the stand-in's prefix. */
+const reported = (game) => game.errorLines.map((line) => line.replace(/^stand-in runtime: /, ""));
 
 describe("the Windows host under wine", () => {
   let session;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Which WebView2 runtime the game will run on, as Microsoft's loader sees it:
+// the same search (policies, environment, fixed-version folder, channels) that
+// it makes when the environment is created.
+namespace hollowgate {
+
+inline constexpr char kRuntimeMissing[] = "the WebView2 runtime is not installed";
+inline constexpr char kRuntimeTooOld[] = " is too old: the game needs ";
+// The first runtime with every interface the host uses (ICoreWebView2Settings6
+// is the newest of them).
+inline constexpr wchar_t kOldestRuntime[] = L"94.0.992.31";
+
+// The version of the runtime the loader finds. Throws ShellError when there is
+// none, or when it is older than kOldestRuntime.
+std::wstring require_webview2_runtime();
+
+}  // namespace hollowgate
