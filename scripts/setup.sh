@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
-  # the Windows build and its installer, and wine to test them
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+  # the Windows build and its installer (its side picture drawn from the icon),
+  # and wine to test them
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis librsvg2-bin imagemagick
   # sanitizers and fuzzing
   clang libclang-rt-dev
   # console faces, put inside the page by the build
@@ -36,3 +37,7 @@ if ((${#missing[@]})); then
 fi
 
 npm ci --no-audit --no-fund
+# Debian packages no dotnet: the Windows build needs it to fetch Microsoft's
+# WebView2 SDK from NuGet; everything else builds without it.
+command -v dotnet >/dev/null ||
+  echo "setup: no dotnet client, so the Windows build cannot fetch Microsoft's WebView2 SDK; get the .NET SDK from https://dotnet.microsoft.com/download" >&2

@@ -3,7 +3,8 @@
 # sanitizers), a short run of each fuzz target, page tests in headless
 # Chromium, desktop and fault tests of the built program under Xvfb, the
 # Debian package installed, played and removed again, and the Windows build
-# tested under wine.
+# tested under wine (where the machine has the dotnet client that fetches
+# Microsoft's WebView2 SDK; without it, the run ends by saying so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,4 +15,8 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 npm test
 (cd build && cpack -G DEB)
 node --test host/packaging/
-scripts/test-windows.sh
+if command -v dotnet >/dev/null; then
+  scripts/test-windows.sh
+else
+  echo "test.sh: every test passed but the Windows build's, which were not run: this machine has no dotnet client to fetch Microsoft's WebView2 SDK with (https://dotnet.microsoft.com/download)" >&2
+fi

@@ -1,6 +1,7 @@
-// Waits for the game's message box (up to the seconds given, 20 by default),
-// writes its title and text to standard output and presses OK: what a player
-// would read and do.
+// Waits for a message box titled as the second argument (the game's name by
+// default) for up to the seconds given (20 by default), writes its title and
+// text to standard output and presses OK, or No where it asks a question:
+// what a player would read and do.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,16 +37,19 @@ BOOL CALLBACK find_message(HWND child, LPARAM found) {
 
 int main(int argc, char** argv) {
     const int tries = (argc > 1 ? std::atoi(argv[1]) : 20) * 20;  // 50 ms each
+    const std::string title = argc > 2 ? argv[2] : "HollowgateDOS";
+    const std::wstring wide_title(title.begin(), title.end());
     for (int i = 0; i <= tries; ++i) {
-        // A dialog box's window class, and the game's name as the title.
-        const HWND box = FindWindowW(L"#32770", L"HollowgateDOS");
+        // A dialog box's window class.
+        const HWND box = FindWindowW(L"#32770", wide_title.c_str());
         if (box) {
             std::wstring message;
             EnumChildWindows(box, find_message, reinterpret_cast<LPARAM>(&message));
             std::printf("%s\n%s\n", utf8(text_of(box)).c_str(), utf8(message).c_str());
             std::fflush(stdout);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+            const int answer = GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
             return 0;
         }
         Sleep(50);

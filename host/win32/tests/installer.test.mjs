@@ -2,11 +2,11 @@
 // silently into a fresh prefix, played, and removed again.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { INSTALLER, SCREEN, WineSession } from "./wine-session.mjs";
+import { INSTALLER, LOADER, MESSAGE_BOX_READER, SCREEN, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;
 const INSTALLED = `${USER}\\AppData\\Local\\Programs\\HollowgateDOS`;
@@ -39,13 +39,22 @@ describe("the Windows installer under wine", () => {
     await session?.stop();
   });
 
-  test("installs silently for this user: the program, the Start-menu entry and the installed-apps entry", async () => {
+  test("installs silently for this user: the program with Microsoft's loader, the Start-menu entry and the installed-apps entry", async () => {
     const setup = session.launch({}, { program: INSTALLER, args: ["/S"] });
     assert.equal(await setup.end(60000), 0, setup.describe());
 
-    assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), ["copyright.txt", "hollowgatedos.exe", "uninstall.exe"]);
+    assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), [
+      "WebView2Loader.dll",
+      "copyright.txt",
+      "hollowgatedos.exe",
+      "uninstall.exe",
+    ]);
     assert.equal(symbolCount(session.unixPathOf(PROGRAM)), 0, "the program is stripped");
-    assert.match(readFileSync(session.unixPathOf(`${INSTALLED}\\copyright.txt`), "utf8"), /^License: OFL-1\.1$/m);
+    assert.deepEqual(readFileSync(session.unixPathOf(`${INSTALLED}\\WebView2Loader.dll`)), readFileSync(LOADER));
+    const copyright = readFileSync(session.unixPathOf(`${INSTALLED}\\copyright.txt`), "utf8");
+    assert.match(copyright, /^License: OFL-1\.1$/m);
+    assert.match(copyright, /^Files: WebView2Loader\.dll\nCopyright: Microsoft Corporation\nLicense: BSD-3-Clause$/m);
+    assert.match(copyright, /^ THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS$/m, "the licence's own text");
     assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
     assert.ok(readFileSync(session.unixPathOf(SHORTCUT)).includes(Buffer.from("hollowgatedos.exe", "utf16le")));
 
@@ -72,7 +81,11 @@ describe("the Windows installer under wine", () => {
       },
     );
     const size = Number(values.EstimatedSize);
-    assert.ok(size > 100 && size < 100000, `EstimatedSize ${values.EstimatedSize} KB`);
+    const installed = readdirSync(session.unixPathOf(INSTALLED)).reduce(
+      (sum, name) => sum + statSync(join(session.unixPathOf(INSTALLED), name)).size,
+      0,
+    );
+    assert.ok(size >= Math.floor(installed / 1024) && size < 100000, `EstimatedSize ${size} KB for ${installed} bytes`);
   });
 
   test("the installed program ends with 101 and one line without a runtime, and opens its window with one", async () => {
@@ -111,5 +124,47 @@ describe("the Windows installer under wine", () => {
     assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
     await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
     assert.equal(readFileSync(join(record, "leveldb.log"), "utf8"), "HollowgateDOS_my_data");
+  });
+
+  test("run by a player, the installer asks Microsoft's loader for a runtime and offers its download page only where there is none", async () => {
+    const cases = [
+      { what: "no runtime", setUp: () => session.uninstallRuntime(), offered: true },
+      { what: "an installed runtime", setUp: () => session.installRuntime(), offered: false },
+    ];
+    for (const { what, setUp, offered } of cases) {
+      await setUp();
+      const setup = session.launch({}, { program: INSTALLER });
+      try {
+        const window = await waitFor(async () => {
+          try {
+            const { stdout } = await session.x("xdotool", "search", "--onlyvisible", "--name", "^HollowgateDOS Setup");
+            return Number(stdout.split("\n")[0]) || null;
+          } catch {
+            return null;
+          }
+        }, { what: `${what}: the installer's window`, seen: () => setup.describe() });
+        // Install, into the folder it proposes.
+        await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
+        const reader = session.launch({}, { program: MESSAGE_BOX_READER, args: ["10", "HollowgateDOS Setup"] });
+        await reader.end(30000);
+        assert.ok(existsSync(session.unixPathOf(PROGRAM)), `${what}: installed`);
+        // NSIS ends the box's lines with CR LF.
+        assert.deepEqual(
+          reader.lines.map((line) => line.replace(/\r$/, "")),
+          offered
+            ? [
+                "HollowgateDOS Setup",
+                "HollowgateDOS needs the Microsoft Edge WebView2 Runtime 94.0.992.31 or later, which this computer does not have.",
+                "",
+                "Open its download page now?",
+              ]
+            : ["no message box"],
+          what,
+        );
+      } finally {
+        setup.kill();
+        await setup.end();
+      }
+    }
   });
 });

@@ -77,6 +77,33 @@ describe("the Windows host under wine", () => {
           "failed to run app: the WebView2 runtime did not start (0x80004005)",
         ],
       },
+      {
+        what: "a runtime too old for the game",
+        setUp: async () => {
+          session.placeRuntime(POLICY_RUNTIME, "old");
+          await session.setRuntimePolicy("hollowgatedos_probe.exe", POLICY_RUNTIME);
+        },
+        env: {},
+        box: [
+          "HollowgateDOS",
+          "HollowgateDOS needs a newer Microsoft Edge WebView2 Runtime:",
+          "",
+          TOO_OLD,
+          "",
+          "Get it from https://developer.microsoft.com/microsoft-edge/webview2/ and start HollowgateDOS again.",
+        ],
+      },
+      {
+        what: "the web view's browser process ending while the game runs",
+        setUp: () => session.setRuntimePolicy("hollowgatedos_probe.exe"),
+        env: { HOLLOWGATE_STANDIN_MODE: "processes-fail", HOLLOWGATE_STANDIN_FAILURES: "0" },
+        box: [
+          "HollowgateDOS",
+          "HollowgateDOS could not go on:",
+          "",
+          "failed to run app: the web view's browser process ended",
+        ],
+      },
     ];
     for (const { what, setUp, env, box } of cases) {
       await setUp();
@@ -115,60 +142,89 @@ describe("the Windows host under wine", () => {
     }
   });
 
-  test("the runtime is found, called as the vendor's loader calls it, and each failure ends with 101", async () => {
+  test("Microsoft's loader finds the runtime, or says why there is none to use, and each failure ends with 101", async () => {
     await session.installRuntime();
-    session.placeRuntime(FIXED_RUNTIME);
+    session.placeRuntime(POLICY_RUNTIME);
+    const didNotStart = "failed to run app: the WebView2 runtime did not start (0x80004005)";
+    // The loader tries a refused or failed creation once more before it gives up.
     const cases = [
       {
         what: "installed runtime refusing the call",
         env: { HOLLOWGATE_STANDIN_MODE: "refuse" },
-        lines: [standinCall(0), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+        lines: [standinCall(0), standinCall(0), didNotStart],
       },
       {
-        what: "fixed-version runtime named by the environment",
-        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED_RUNTIME },
-        lines: [standinCall(1), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+        what: "a runtime named by the machine's policy for this program, as a fixed-version runtime",
+        policy: POLICY_RUNTIME,
+        env: { HOLLOWGATE_STANDIN_MODE: "refuse" },
+        lines: [standinCall(1), standinCall(1), didNotStart],
       },
       {
-        what: "fixed-version folder relative to the executable's folder",
-        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: "fixed-runtime" },
-        program: session.copyProgram("C:\\game"),
-        place: () => session.placeRuntime("C:\\game\\fixed-runtime"),
-        lines: [standinCall(1), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+        what: "a policy naming a folder that holds no runtime, although one is installed",
+        policy: "C:\\no-runtime",
+        env: {},
+        lines: ["failed to run app: the WebView2 runtime is not installed"],
       },
       {
-        what: "fixed-version folder without a runtime, although one is installed",
-        env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: "C:\\no-runtime" },
-        lines: [
-          "failed to run app: WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names C:\\no-runtime, which holds no WebView2 runtime",
-        ],
-      },
-      {
-        what: "a user data folder named by the environment",
-        env: { HOLLOWGATE_STANDIN_MODE: "refuse", WEBVIEW2_USER_DATA_FOLDER: "C:\\elsewhere" },
-        lines: [standinCall(0, "C:\\elsewhere"), "failed to run app: the WebView2 runtime did not start (0x80004005)"],
+        what: "a runtime older than the game needs, before any window",
+        policy: "C:\\old-runtime",
+        place: () => session.placeRuntime("C:\\old-runtime", "old"),
+        env: {},
+        lines: [TOO_OLD],
       },
       {
         what: "environment failing later, through the event loop",
         env: { HOLLOWGATE_STANDIN_MODE: "fail-later" },
-        lines: [standinCall(0), "failed to run app: the WebView2 environment could not be created (0x80070005)"],
+        lines: [standinCall(0), standinCall(0), "failed to run app: the WebView2 environment could not be created (0x80070005)"],
       },
       {
         what: "environment that cannot make a web view for the window",
         env: { HOLLOWGATE_STANDIN_MODE: "no-web-view" },
         lines: [
           standinCall(0),
-          "stand-in runtime: web view asked for window 1",
+          "stand-in runtime: web view asked for window 1, background A255 R0 G0 B0 from the first frame",
           "failed to run app: the web view could not be created (0x80004005)",
         ],
       },
+      {
+        what: "a runtime whose web view lacks the settings the game turns off",
+        env: { HOLLOWGATE_STANDIN_MODE: "web-view", HOLLOWGATE_STANDIN_SETTINGS: "5" },
+        lines: [
+          standinCall(0),
+          "stand-in runtime: web view asked for window 1, background A255 R0 G0 B0 from the first frame",
+          "stand-in runtime: background A255 R0 G0 B0",
+          `stand-in runtime: web view bounds 0,0 ${SCREEN.width}x${SCREEN.height}`,
+          "stand-in runtime: web view closed, window shown 0",
+          "failed to run app: the WebView2 runtime lacks the settings the game needs; it needs 94.0.992.31 or later",
+        ],
+      },
     ];
-    for (const { what, env, program, place, lines } of cases) {
-      place?.();
-      const game = session.launch(env, { program });
-      assert.equal(await game.end(), 101, what);
-      assert.deepEqual(game.errorLines, lines, what);
+    try {
+      for (const { what, policy, place, env, lines } of cases) {
+        place?.();
+        await session.setRuntimePolicy("hollowgatedos_probe.exe", policy);
+        const game = session.launch(env);
+        assert.equal(await game.end(), 101, what);
+        assert.deepEqual(game.errorLines, lines, what);
+        assert.deepEqual(await session.windows(), [], `${what}: no window is left`);
+      }
+    } finally {
+      await session.setRuntimePolicy("hollowgatedos_probe.exe");
     }
+  });
+
+  test("the program imports the environment from Microsoft's loader, which sits beside it", () => {
+    const imports = execFileSync("x86_64-w64-mingw32-objdump", ["-p", PROGRAM], { encoding: "utf8", maxBuffer: 1 << 28 });
+    const loader = imports.match(/DLL Name: WebView2Loader\.dll\n([\s\S]*?)\n\n/);
+    assert.ok(loader, "WebView2Loader.dll is imported");
+    const names = [...loader[1].matchAll(/^\s+\w+\s+\d+\s+(\w+)$/gm)].map((match) => match[1]).sort();
+    assert.deepEqual(names, [
+      "CompareBrowserVersions",
+      "CreateCoreWebView2EnvironmentWithOptions",
+      "GetAvailableCoreWebView2BrowserVersionString",
+    ]);
+    assert.doesNotMatch(imports, /EmbeddedBrowserWebView/i, "the runtime is reached through the loader only");
+    assert.ok(statSync(join(PROGRAM, "..", "WebView2Loader.dll")).isFile());
   });
 
   test("window main is fullscreen and undecorated on its monitor, and a close request ends with 0", async () => {
@@ -262,47 +318,97 @@ describe("the Windows host under wine", () => {
     }
   });
 
-  test("a web view process that dies is reloaded once; a second death within a minute ends with 101", async () => {
+  test("a page process that dies is reloaded once, a busy page is waited for, and a failure ends the game from the message loop", async () => {
     await session.installRuntime();
     const giveUp = "failed to run app: the game's web view stopped again after a restart; giving up";
+    const returned = "the host returned from the failure";
+    const failed = (kind) => [`process failed, kind ${kind}`];
     const cases = [
       {
         what: "a helper process, then the page's twice",
-        failures: "6,1,2",
-        lines: ["process failed, kind 6", "process failed, kind 1", "reload", "process failed, kind 2", giveUp],
+        failures: "6,1,1",
+        lines: [...failed(6), returned, ...failed(1), "reload", returned, ...failed(1), "web view closed, window shown 0", returned, giveUp],
         status: 101,
       },
       {
         what: "the page's process once",
         failures: "1",
-        lines: ["process failed, kind 1", "reload", "still running after every failure"],
+        lines: [...failed(1), "reload", returned, "still running after every failure"],
+        status: null,
+      },
+      {
+        // Reported again every few seconds while the page stays busy: no reload, no end.
+        what: "a page that stays busy",
+        failures: "2*6,1",
+        lines: [...Array(6).fill([...failed(2), returned]).flat(), ...failed(1), "reload", returned, "still running after every failure"],
         status: null,
       },
       {
         what: "the browser process, with the web view",
         failures: "0",
-        lines: ["process failed, kind 0", "failed to run app: the web view's browser process ended"],
+        lines: [...failed(0), "web view closed, window shown 0", returned, "failed to run app: the web view's browser process ended"],
         status: 101,
       },
     ];
     for (const { what, failures, lines, status } of cases) {
       const game = session.launch({ HOLLOWGATE_STANDIN_MODE: "processes-fail", HOLLOWGATE_STANDIN_FAILURES: failures });
-      const afterNavigation = () => {
-        const all = game.errorLines.map((line) => line.replace(/^stand-in runtime: /, ""));
-        return all.slice(all.findIndex((line) => line.startsWith("navigate to")) + 1);
+      const afterLoading = () => {
+        const all = reported(game);
+        return all.slice(all.findIndex((line) => line.startsWith("focus moved into the page")) + 1);
       };
       try {
         if (status === null) {
-          await waitFor(() => afterNavigation().length === lines.length, { what, seen: () => game.describe() });
+          await waitFor(() => afterLoading().length === lines.length, { what, seen: () => game.describe() });
           assert.ok(game.running, what);
         } else {
           assert.equal(await game.end(), status, `${what}: ${game.describe()}`);
         }
-        assert.deepEqual(afterNavigation(), lines, what);
+        assert.deepEqual(afterLoading(), lines, what);
       } finally {
         game.kill();
         await game.end();
       }
+    }
+  });
+
+  test("Alt+F4 pressed in the page closes the game with status 0; other keys stay with the page", async () => {
+    await session.installRuntime();
+    const game = session.launch({ HOLLOWGATE_STANDIN_MODE: "keys" });
+    assert.equal(await game.end(), 0, game.describe());
+    const lines = reported(game);
+    assert.deepEqual(lines.slice(lines.indexOf("navigation completed")), [
+      "navigation completed",
+      "focus moved into the page, reason 0",
+      "A left to the page",
+      "Alt+F4 taken by the host",
+    ]);
+  });
+
+  test("minimised, the web view is hidden; brought back by a second launch, it is shown and takes the focus", async () => {
+    await session.installRuntime();
+    const game = await startGame({ HOLLOWGATE_STANDIN_MODE: "web-view" });
+    const since = (mark) => reported(game).slice(mark);
+    try {
+      await waitFor(() => reported(game).includes("focus moved into the page, reason 0"), {
+        what: "the page to load",
+        seen: () => game.describe(),
+      });
+      const minimised = reported(game).length;
+      await session.x("xdotool", "windowminimize", String(game.window));
+      await waitFor(() => since(minimised).includes("web view visible off"), {
+        what: "the web view to be hidden",
+        seen: () => game.describe(),
+      });
+      const restored = reported(game).length;
+      assert.equal(await session.launch().end(), 0);
+      await waitFor(() => since(restored).includes("web view visible on") && since(restored).some((line) => line.startsWith("focus moved into the page")), {
+        what: "the web view to be shown and focused",
+        seen: () => game.describe(),
+      });
+      assert.ok(since(restored).includes(`web view bounds 0,0 ${SCREEN.width}x${SCREEN.height}`), game.describe());
+    } finally {
+      game.kill();
+      await game.end();
     }
   });
 
@@ -321,7 +427,7 @@ describe("the Windows host under wine", () => {
       game.errorLines,
       [
         standinCall(0),
-        "web view asked for window 1",
+        "web view asked for window 1, background A255 R0 G0 B0 from the first frame",
         "background A255 R0 G0 B0",
         `web view bounds 0,0 ${SCREEN.width}x${SCREEN.height}`,
         "setting scripts on",
@@ -332,11 +438,15 @@ describe("the Windows host under wine", () => {
         "setting status bar off",
         "setting host objects off",
         "setting browser keys off",
+        "setting general autofill off",
+        "setting pinch zoom off",
+        "setting swipe navigation off",
         `filter ${origin}/* context 0`,
         "script added, the bridge",
         "web view visible on",
-        "focus moved into the web view, reason 0",
         `navigate to ${origin}/index.html`,
+        "navigation completed",
+        "focus moved into the page, reason 0",
         `request ${origin}/index.html: ${page}`,
         `request ${origin}/: ${page}`,
         `request ${origin}/some%20where/else/?q=1#top: ${page}`,
