@@ -2,8 +2,11 @@
 //   first_text: the first line of text shows in the console's top-left corner;
 //   input: a key typed into the console shows in its input line.
 // Keys ('x') are sent with XTest every 10 ms until one shows; the screen is
-// sampled every 2 ms. Prints one JSON line, then kills the program.
-// Usage: startup_probe <program> [arguments...]
+// sampled every 2 ms. With --marks, the given startup_marks library is
+// preloaded into the program, and the time of each start-up step it marks is
+// reported too ("steps": {"gtk_init": ms, ...}). Prints one JSON line, then
+// kills the program.
+// Usage: startup_probe [--marks <libstartup_marks.so>] <program> [arguments...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -13,8 +16,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -65,12 +72,44 @@ double elapsed_ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+// The steps marked in `path` as JSON members, in milliseconds after `start`.
+std::string steps_since(const std::string& path, Clock::time_point start) {
+    const auto start_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    std::ifstream marks(path);
+    std::string members;
+    std::string line;
+    while (std::getline(marks, line)) {
+        const std::size_t space = line.rfind(' ');
+        if (space == std::string::npos) continue;
+        const double ms = (std::stoll(line.substr(space + 1)) - start_ns) / 1e6;
+        char member[128];
+        std::snprintf(member, sizeof member, "%s\"%s\": %.1f", members.empty() ? "" : ", ",
+                      line.substr(0, space).c_str(), ms);
+        members += member;
+    }
+    return members;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* marks_library = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--marks") == 0) {
+        marks_library = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: startup_probe <program> [arguments...]\n");
+        std::fprintf(stderr,
+                     "usage: startup_probe [--marks <libstartup_marks.so>] <program> [arguments...]\n");
         return 2;
+    }
+    char marks_file[] = "/tmp/startup-marks-XXXXXX";
+    if (marks_library) {
+        const int created = mkstemp(marks_file);
+        if (created < 0) return 1;
+        close(created);
     }
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
@@ -88,6 +127,10 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
+        if (marks_library) {
+            setenv("LD_PRELOAD", marks_library, 1);
+            setenv("STARTUP_MARKS_FILE", marks_file, 1);
+        }
         execvp(argv[1], argv + 1);
         _exit(127);
     }
@@ -109,7 +152,12 @@ int main(int argc, char** argv) {
     }
     kill(-child, SIGKILL);
     waitpid(child, nullptr, 0);
-    std::printf("{\"first_text_ms\": %.1f, \"input_ms\": %.1f}\n", first_text.value_or(-1),
-                input.value_or(-1));
+    std::string steps;
+    if (marks_library) {
+        steps = ", \"steps\": {" + steps_since(marks_file, start) + "}";
+        unlink(marks_file);
+    }
+    std::printf("{\"first_text_ms\": %.1f, \"input_ms\": %.1f%s}\n", first_text.value_or(-1),
+                input.value_or(-1), steps.c_str());
     return first_text && input ? 0 : 1;
 }

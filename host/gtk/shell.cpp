@@ -35,6 +35,7 @@ constexpr gint kRunningCopyTimeoutMs = 5000;
 constexpr std::string_view kPageScheme = "hollowgatedos";
 constexpr std::string_view kPageOrigin = "hollowgatedos://app";
 constexpr std::string_view kStartPage = "hollowgatedos://app/index.html";
+constexpr std::string_view kStartPath = "/index.html";
 constexpr std::string_view kBridgeChannel = "hostBridge";
 
 // GTK 3 names the application on the accessibility bus by its program name
@@ -122,6 +123,7 @@ struct GtkShell {
 
     int run(int argc, char** argv);
     void create_main_window();
+    void load_start_page();
     void present(const gchar* token);
     WebKitWebContext* create_web_context();
     WebKitUserContentManager* create_content_manager();
@@ -282,7 +284,7 @@ void GtkShell::create_main_window() {
     type_lines_from_standard_input(web_view);
 #endif
 
-    webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
+    load_start_page();
     gtk_widget_show_all(main_window);
     // Described as 800 × 600 but always played fullscreen, from right after creation.
     gtk_window_fullscreen(GTK_WINDOW(main_window));
@@ -294,6 +296,21 @@ void GtkShell::create_main_window() {
                      "page; play as an ordinary user\n";
     }
     std::cerr.flush();
+}
+
+// The first load hands the page to the engine in one piece, with the page's
+// own address as its base: the same origin (and so the same saved record) as
+// a load through the scheme, which WebKit would read in 8 KiB pieces. Reloads
+// go through the scheme.
+void GtkShell::load_start_page() {
+    const std::optional<std::string> page = context.pages.lookup(kStartPath);
+    if (!page) {
+        webkit_web_view_load_uri(web_view, std::string(kStartPage).c_str());
+        return;
+    }
+    GBytesPtr bytes(g_bytes_new(page->data(), page->size()));
+    webkit_web_view_load_bytes(web_view, bytes.get(), "text/html", "utf-8",
+                               std::string(kStartPage).c_str());
 }
 
 void GtkShell::on_page_request(WebKitURISchemeRequest* request, GtkShell* self) {

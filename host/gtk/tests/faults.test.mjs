@@ -118,6 +118,20 @@ describe("faults", () => {
     assert.deepEqual(game.warnings, ["hollowgatedos: the game's web view stopped again after a restart; giving up"]);
   });
 
+  // The first load hands the page over in one piece, a reload goes through the
+  // page scheme: both must be the same origin, with the same record.
+  test("a record written after a reload is there at the next start", async () => {
+    const game = await session.startGame();
+    const before = game.output.length;
+    process.kill(webProcess(game).pid, "SIGKILL");
+    await game.waitForText(BANNER, before);
+    await downloadDecoder(game);
+    for (const line of ["exit", "exit"]) await session.command(game, line);
+    await shutDown(game);
+    const next = await session.startGame();
+    assert.ok(await hasDecoder(next), next.describe());
+  });
+
   test("the game plays on when the session bus goes away", async () => {
     const game = await session.startGame();
     session.bus.kill("SIGKILL");
