@@ -5,6 +5,7 @@
 # (scripts/build.sh) comes first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/reproducible-build.sh
 [ -x build/host/embed_resources ] || scripts/build.sh
 scripts/fetch-brotli-source.sh build-windows/brotli-source
 webview2_sdk="$(scripts/fetch-webview2-sdk.sh build-windows/webview2-sdk)"

@@ -3,6 +3,7 @@
 # Debian's hardening flags where dpkg-buildflags is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/reproducible-build.sh
 cxxflags="" ldflags=""
 if command -v dpkg-buildflags >/dev/null; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all

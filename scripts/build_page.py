@@ -5,9 +5,17 @@ the system's copy holding every character the page prints, plus printable
 ASCII and Latin-1 for what a player types. Nothing is left for the engine to
 fetch or to find among the machine's fonts.
 
+The page then declares a Content-Security-Policy that allows only itself: its
+own inline script and style, by their SHA-256 hashes as built, and the faces
+from data: URLs; no connection, frame, worker, object, image, form or base
+change. A page with code the policy could not name (an inline handler or a
+style attribute) stops the build.
+
 Usage: build_page.py <source.html> <output.html> <name>=<font file>...
 """
 import base64
+import hashlib
+import html
 import io
 import logging
 import re
@@ -19,6 +27,10 @@ from fontTools.ttLib import TTFont
 
 FACE_REFERENCE = re.compile(r'url\("([\w.-]+)\.woff2"\)')
 TYPED = set(map(chr, range(0x20, 0x7F))) | set(map(chr, range(0xA0, 0x100)))
+INLINE = re.compile(r"<(script|style)>(.*?)</\1>", re.S)
+INLINE_ATTRIBUTE = re.compile(r"<[^>]*\s(on\w+|style)\s*=", re.I)
+CHARSET = '<meta charset="UTF-8">'
+POLICY = re.compile(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">')
 
 
 class PageError(Exception):
@@ -75,6 +87,43 @@ def build_page(page, faces):
     )
 
 
+def source_hash(code):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(code.encode("utf-8")).digest()).decode() + "'"
+
+
+def with_policy(page):
+    """The page with its policy, naming the hash of each inline script and style."""
+    if INLINE_ATTRIBUTE.search(page):
+        raise PageError("the page has an inline handler or style attribute, which its policy refuses")
+    if POLICY.search(page) or CHARSET not in page:
+        raise PageError(f"the page needs {CHARSET} and no policy of its own")
+    hashes = {"script": [], "style": []}
+    for kind, code in INLINE.findall(page):
+        hashes[kind].append(source_hash(code))
+    policy = "; ".join(
+        [
+            "default-src 'none'",
+            "script-src " + (" ".join(hashes["script"]) or "'none'"),
+            "style-src " + (" ".join(hashes["style"]) or "'none'"),
+            "font-src data:",
+            "base-uri 'none'",
+            "form-action 'none'",
+        ]
+    )
+    meta = f'<meta http-equiv="Content-Security-Policy" content="{html.escape(policy, quote=False)}">'
+    return page.replace(CHARSET, f"{CHARSET}\n  {meta}", 1)
+
+
+def check_policy(page):
+    """Stops on inline code that the page's policy does not name as built."""
+    policy = html.unescape(POLICY.search(page).group(1))
+    if any(tag not in ("<script>", "<style>") for tag in re.findall(r"<(?:script|style)\b[^>]*>", page)):
+        raise PageError("the page has a script or style element the build does not hash")
+    for kind, code in INLINE.findall(page):
+        if source_hash(code) not in policy.split(f"{kind}-src ", 1)[1].split(";", 1)[0].split():
+            raise PageError(f"an inline {kind} of the page is not in its policy")
+
+
 def main(arguments):
     # The faces' old creation dates are not worth a warning on every build.
     logging.getLogger("fontTools").setLevel(logging.ERROR)
@@ -83,7 +132,8 @@ def main(arguments):
     with open(source, encoding="utf-8") as file:
         page = file.read()
     try:
-        built = build_page(page, faces)
+        built = with_policy(build_page(page, faces))
+        check_policy(built)
     except PageError as error:
         sys.exit(f"{source}: {error}")
     with open(output, "w", encoding="utf-8", newline="") as file:

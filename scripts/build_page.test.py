@@ -5,6 +5,7 @@ prints; the build refuses a page that prints one no face has.
 Usage: build_page.test.py <served page> <source page> <unifont> <dotgothic16>
 """
 import base64
+import html
 import io
 import logging
 import re
@@ -28,12 +29,29 @@ class ServedPage(unittest.TestCase):
             TTFont(io.BytesIO(base64.b64decode(data))) for data in EMBEDDED_FACE.findall(self.served)
         ]
 
-    def test_both_faces_are_inside_and_nothing_else_changed(self):
+    def test_both_faces_and_the_policy_are_inside_and_nothing_else_changed(self):
         self.assertEqual([face.flavor for face in self.faces], ["woff2", "woff2"])
         names = iter(["unifont", "dotgothic16"])
-        self.assertEqual(
-            EMBEDDED_FACE.sub(lambda _: f'url("{next(names)}.woff2")', self.served), self.source
+        without_faces = EMBEDDED_FACE.sub(lambda _: f'url("{next(names)}.woff2")', self.served)
+        self.assertEqual(re.sub(r"\n  <meta http-equiv=[^>]*>", "", without_faces, count=1), self.source)
+
+    def test_the_policy_allows_the_page_itself_and_nothing_else(self):
+        policy = html.unescape(build_page.POLICY.search(self.served).group(1))
+        script, style = (
+            re.search(rf"<{kind}>(.*?)</{kind}>", self.served, re.S).group(1) for kind in ("script", "style")
         )
+        self.assertEqual(
+            policy.split("; "),
+            [
+                "default-src 'none'",
+                f"script-src {build_page.source_hash(script)}",
+                f"style-src {build_page.source_hash(style)}",
+                "font-src data:",
+                "base-uri 'none'",
+                "form-action 'none'",
+            ],
+        )
+        build_page.check_policy(self.served)
 
     def test_every_character_printed_or_typed_is_in_a_face(self):
         covered = set().union(*(set(map(chr, face.getBestCmap())) for face in self.faces))
@@ -74,6 +92,32 @@ class BuildingAPage(unittest.TestCase):
         cmap = TTFont(io.BytesIO(base64.b64decode(data))).getBestCmap()
         self.assertLessEqual({ord(c) for c in "Zz~ßÿ£é"}, set(cmap))
         self.assertNotIn(ord("伪"), cmap)
+
+
+class PagePolicy(unittest.TestCase):
+    PAGE = '<head>\n  <meta charset="UTF-8">\n  <style>p { color: red; }</style>\n</head>\n<script>go();</script>'
+
+    def test_code_that_changes_after_the_hashes_were_taken_is_refused(self):
+        built = build_page.with_policy(self.PAGE)
+        build_page.check_policy(built)
+        for changed in (built.replace("go();", "go(); steal();"), built.replace("red", "blue")):
+            with self.assertRaises(build_page.PageError):
+                build_page.check_policy(changed)
+
+    def test_code_the_policy_cannot_name_stops_the_build(self):
+        cases = [
+            self.PAGE.replace("<script>", '<script onload="go()">'),
+            self.PAGE.replace("</head>", '<p style="color: red">x</p></head>'),
+            self.PAGE.replace("</head>", '<p onclick="go()">x</p></head>'),
+        ]
+        for page in cases:
+            with self.subTest(page=page), self.assertRaises(build_page.PageError):
+                build_page.check_policy(build_page.with_policy(page))
+
+    def test_a_page_without_its_charset_or_with_a_policy_of_its_own_stops_the_build(self):
+        for page in (self.PAGE.replace('<meta charset="UTF-8">', ""), build_page.with_policy(self.PAGE)):
+            with self.subTest(page=page), self.assertRaises(build_page.PageError):
+                build_page.with_policy(page)
 
 
 if __name__ == "__main__":

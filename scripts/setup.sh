@@ -19,6 +19,8 @@ packages=(
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick weston
   at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream lintian
+  # showing where two builds that should be the same differ
+  diffoscope-minimal
   "$@"
 )
 

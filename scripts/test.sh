@@ -2,8 +2,9 @@
 # Sets up, builds and runs every test suite: host unit tests (also under
 # sanitizers), a short run of each fuzz target, page tests in headless
 # Chromium, desktop and fault tests of the built program under Xvfb, the
-# Debian package installed, played and removed again, and the Windows build
-# tested under wine (where the machine has the dotnet client that fetches
+# Debian package installed, played and removed again, the Windows build
+# tested under wine, and everything we publish built a second time elsewhere
+# to compare (where the machine has the dotnet client that fetches
 # Microsoft's WebView2 SDK; without it, the run ends by saying so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,8 @@ npm test
 node --test host/packaging/
 if command -v dotnet >/dev/null; then
   scripts/test-windows.sh
+  node --test scripts/
 else
+  HOLLOWGATE_WINDOWS=0 node --test scripts/
   echo "test.sh: every test passed but the Windows build's, which were not run: this machine has no dotnet client to fetch Microsoft's WebView2 SDK with (https://dotnet.microsoft.com/download)" >&2
 fi

@@ -64,6 +64,57 @@ constexpr const char* kProbeScript = R"((() => {
 })();
 )";
 
+// With HOLLOWGATE_PROBE_REACH set to an address, the page tries once loaded
+// to reach it every way a page can (fetch, XMLHttpRequest, WebSocket, an
+// image, a form post) and reports how each ended: {"reach": {...}}.
+constexpr const char* kReachScript = R"(((address) => window.addEventListener("load", async () => {
+  const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
+  const settle = (promise) =>
+    Promise.race([promise.then(() => "reached", (error) => `refused: ${error.name}`),
+                  new Promise((resolve) => setTimeout(() => resolve("no answer"), 2000))]);
+  const attempts = {
+    fetch: () => fetch(address),
+    xhr: () => new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.onload = resolve;
+      request.onerror = () => reject(new TypeError("network error"));
+      request.open("GET", address);
+      request.send();
+    }),
+    webSocket: () => new Promise((resolve, reject) => {
+      const socket = new WebSocket(address.replace(/^http/, "ws"));
+      socket.onopen = resolve;
+      socket.onerror = () => reject(new TypeError("socket error"));
+    }),
+    image: () => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = resolve;
+      image.onerror = () => reject(new TypeError("image error"));
+      image.src = address;
+    }),
+    form: () => new Promise((resolve) => {
+      const form = document.createElement("form");
+      form.method = "post";
+      form.action = address;
+      form.target = "_self";
+      document.body.append(form);
+      form.submit();
+      form.remove();
+      resolve();
+    }),
+  };
+  const results = {};
+  for (const [name, attempt] of Object.entries(attempts)) {
+    try {
+      results[name] = await settle(attempt());
+    } catch (error) {
+      results[name] = `refused: ${error.name}`;
+    }
+  }
+  post({ reach: results });
+}))
+)";
+
 struct LineReader {
     WebKitWebView* web_view;
     std::string pending;
@@ -113,6 +164,15 @@ void install_test_probe(WebKitUserContentManager* content) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (const char* address = g_getenv("HOLLOWGATE_PROBE_REACH")) {
+        const std::string reach =
+            std::string(kReachScript) + "(" + json_string(address) + ");";
+        WebKitUserScript* attempts =
+            webkit_user_script_new(reach.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, attempts);
+        webkit_user_script_unref(attempts);
+    }
 }
 
 }  // namespace hollowgate

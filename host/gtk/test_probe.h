@@ -7,7 +7,9 @@ namespace hollowgate {
 // Test builds only: every line the console prints is written to standard
 // output as one JSON value a line (a string, or for a picture line an object
 // with its geometry), so desktop tests read exact text. So are the page's
-// size whenever it changes ({"viewport": [w, h]}) and its console faces.
+// size whenever it changes ({"viewport": [w, h]}) and its console faces. With
+// HOLLOWGATE_PROBE_REACH set to an address, the page tries to reach it in
+// every way a page can once loaded, and says how each ended ({"reach": …}).
 void install_test_probe(WebKitUserContentManager* content);
 
 // Test builds only: each line read from standard input is typed into the

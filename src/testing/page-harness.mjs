@@ -55,7 +55,10 @@ export async function openConsole(browser, options = {}) {
   const held = new Promise((resolve) => (release = resolve));
   let html = PAGE;
   if (options.holdLoad) {
-    html = html.replace("<body>", '<body>\n  <img src="/held.png" style="display:none" alt="">');
+    // The page's policy refuses every image: this one image is let through.
+    html = html
+      .replace("<body>", '<body>\n  <img src="/held.png" hidden alt="">')
+      .replace("default-src 'none';", `default-src 'none'; img-src ${ORIGIN}/held.png;`);
   }
   await context.route(`${ORIGIN}/**`, async (route) => {
     const path = new URL(route.request().url()).pathname;

@@ -140,6 +140,8 @@ export class Game {
     // The page's latest [width, height], and the tokens of forwarded launches that presented it.
     this.viewport = null;
     this.presented = [];
+    // How each way out of the page ended, where HOLLOWGATE_PROBE_REACH asked for it.
+    this.reach = null;
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
@@ -152,6 +154,7 @@ export class Game {
         else if (line.faces) this.faces = line;
         else if (line.viewport) this.viewport = line.viewport;
         else if ("presented" in line) this.presented.push(line.presented);
+        else if (line.reach) this.reach = line.reach;
         else {
           this.pictures.push(line);
           this.output.push(line.picture);

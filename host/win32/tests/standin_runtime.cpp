@@ -436,8 +436,12 @@ std::string response_text(IStream* content, Word status, const wchar_t* reason,
             body.append(buffer, read);
         }
     }
+    const bool policy =
+        body.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';") !=
+        std::string::npos;
     return std::to_string(status) + " " + utf8(reason) + ", " + utf8(headers) + ", " +
-           std::to_string(body.size()) + " bytes starting " + body.substr(0, 15);
+           std::to_string(body.size()) + " bytes starting " + body.substr(0, 15) +
+           (policy ? ", allowing only itself" : ", with no policy");
 }
 
 // A COREWEBVIEW2_COLOR passed by value: A, R, G, B from the low byte up.

@@ -421,7 +421,8 @@ describe("the Windows host under wine", () => {
     });
     // The stand-in's last step is the page's exit_app, which ends the program.
     assert.equal(await game.end(), 0, game.describe());
-    const page = `200 OK, Content-Type: text/html; charset=utf-8, ${PAGE_BYTES} bytes starting <!DOCTYPE html>`;
+    // The page as served declares its own policy, which the web view enforces.
+    const page = `200 OK, Content-Type: text/html; charset=utf-8, ${PAGE_BYTES} bytes starting <!DOCTYPE html>, allowing only itself`;
     const origin = "http://hollowgatedos.localhost";
     assert.deepEqual(
       game.errorLines,

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Makes a release of the last commit in dist/: the Debian package, the Windows
+# installer, a source archive of the commit, and SHA256SUMS of the three. The
+# builds are reproducible: anyone who builds the same commit with this script
+# gets the same sums (see README).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release.sh: the work tree has changes that are not committed; a release is made of a commit" >&2
+  exit 1
+fi
+. scripts/reproducible-build.sh
+scripts/setup.sh
+scripts/build.sh
+(cd build && cpack -G DEB)
+scripts/build-windows.sh
+version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+rm -rf dist
+mkdir dist
+cp "build/hollowgatedos_${version}_amd64.deb" build-windows/host/win32/HollowgateDOS-"${version}"-setup.exe dist/
+git archive --format=tar --prefix="hollowgatedos-${version}/" HEAD | gzip -9n > "dist/hollowgatedos-${version}.tar.gz"
+(cd dist && sha256sum -- *.deb *.exe *.tar.gz > SHA256SUMS)
+cat dist/SHA256SUMS

@@ -1,0 +1,63 @@
+// Builds what we publish a second time, in another folder, with another
+// umask and a later clock, and compares it byte for byte with the build the
+// test run made: the served page, the Linux program, the .deb, and (unless
+// HOLLOWGATE_WINDOWS=0) the Windows program and its installer. A difference is
+// shown with diffoscope. The second build is of the work tree's tracked files
+// as they stand, at the last commit's time, as the first build was.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const ROOT = new URL("..", import.meta.url).pathname;
+const WINDOWS = process.env.HOLLOWGATE_WINDOWS !== "0";
+const ARTIFACTS = [
+  "build/page/index.html",
+  "build/host/gtk/hollowgatedos",
+  "build/hollowgatedos_0.1.0_amd64.deb",
+  ...(WINDOWS ? ["build-windows/host/win32/hollowgatedos.exe", "build-windows/host/win32/HollowgateDOS-0.1.0-setup.exe"] : []),
+];
+
+const git = (...args) => execFileSync("git", ["-C", ROOT, ...args], { encoding: "utf8" }).trim();
+const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
+
+describe("a second build", () => {
+  const scratch = mkdtempSync(join(tmpdir(), "hollowgate-second-build-"));
+  const second = join(scratch, "elsewhere");
+  before(() => {
+    // Tracked files as they stand, committed or not.
+    const tree = git("stash", "create") || "HEAD";
+    git("worktree", "add", "--detach", second, tree);
+    const steps = ["scripts/build.sh", "(cd build && cpack -G DEB)", ...(WINDOWS ? ["scripts/build-windows.sh"] : [])];
+    const built = spawnSync("bash", ["-c", `umask 077 && ${steps.join(" && ")}`], {
+      cwd: second,
+      env: { ...process.env, SOURCE_DATE_EPOCH: git("log", "-1", "--format=%ct") },
+      encoding: "utf8",
+      maxBuffer: 1 << 28,
+    });
+    assert.equal(built.status, 0, `the second build failed:\n${built.stdout.slice(-4000)}\n${built.stderr.slice(-4000)}`);
+  });
+  after(() => {
+    spawnSync("git", ["-C", ROOT, "worktree", "remove", "--force", second]);
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test("gives the same bytes for everything we publish", () => {
+    const differing = [];
+    for (const artifact of ARTIFACTS) {
+      const first = join(ROOT, artifact);
+      const again = join(second, artifact);
+      assert.ok(existsSync(first) && existsSync(again), `${artifact} was built both times`);
+      if (sha256(first) === sha256(again)) continue;
+      const shown = spawnSync("diffoscope", ["--text", "-", "--max-text-report-size", "20000", first, again], {
+        encoding: "utf8",
+        maxBuffer: 1 << 28,
+      });
+      differing.push(`${artifact}:\n${shown.stdout || shown.stderr}`);
+    }
+    assert.deepEqual(differing, [], differing.join("\n\n"));
+  });
+});

@@ -1,0 +1,88 @@
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { bootConsole, launchBrowser } from "./testing/page-harness.mjs";
+
+let browser;
+before(async () => (browser = await launchBrowser()));
+after(() => browser.close());
+
+/** A loopback HTTP and WebSocket listener that notes every request it hears. */
+async function startListener() {
+  const received = [];
+  const listener = createServer((request, response) => {
+    received.push(`${request.method} ${request.url}`);
+    response.end("reached");
+  });
+  listener.on("upgrade", (request, socket) => {
+    received.push(`upgrade ${request.url}`);
+    socket.destroy();
+  });
+  await new Promise((resolve) => listener.listen(0, "127.0.0.1", resolve));
+  return { listener, received, address: `http://127.0.0.1:${listener.address().port}/outside` };
+}
+
+describe("the page's own policy", () => {
+  test("a script in the page can fetch, call, open a socket to or load an image from nothing outside it, and the game plays on", async () => {
+    const { listener, received, address } = await startListener();
+    const game = await bootConsole(browser);
+    try {
+      const outcomes = await game.page.evaluate(async (address) => {
+        const ended = (promise) => promise.then(() => "reached", (error) => `refused: ${error.name}`);
+        const events = (target, ok, failed) =>
+          new Promise((resolve, reject) => {
+            target[ok] = resolve;
+            target[failed] = () => reject(new TypeError(failed));
+          });
+        const request = new XMLHttpRequest();
+        request.open("GET", address);
+        const xhr = events(request, "onload", "onerror");
+        request.send();
+        let socket;
+        try {
+          socket = ended(events(new WebSocket(address.replace(/^http/, "ws")), "onopen", "onerror"));
+        } catch (error) {
+          socket = `refused: ${error.name}`;
+        }
+        const image = new Image();
+        const loaded = events(image, "onload", "onerror");
+        image.src = address;
+        return {
+          fetch: await ended(fetch(address)),
+          xhr: await ended(xhr),
+          webSocket: await socket,
+          image: await ended(loaded),
+        };
+      }, address);
+      for (const [way, outcome] of Object.entries(outcomes)) assert.match(outcome, /^refused/, way);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.deepEqual(received, [], "the listener heard nothing");
+      assert.ok((await game.command("help")).includes("shutdown"), "the game plays on");
+      assert.ok(
+        game.errors.some((error) => /Content Security Policy/.test(error)),
+        "the refusals are the policy's",
+      );
+    } finally {
+      listener.close();
+      await game.close();
+    }
+  });
+
+  test("a form in the page posts to nothing outside it", async () => {
+    const { listener, received, address } = await startListener();
+    const game = await bootConsole(browser);
+    try {
+      await game.page.evaluate((address) => {
+        const form = Object.assign(document.createElement("form"), { method: "post", action: address });
+        document.body.append(form);
+        form.submit();
+      }, address);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.deepEqual(received, [], "the listener heard nothing");
+      assert.ok(game.errors.some((error) => /form-action/.test(error)), JSON.stringify(game.errors));
+    } finally {
+      listener.close();
+      await game.close();
+    }
+  });
+});
