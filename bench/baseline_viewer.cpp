@@ -32,7 +32,8 @@ void answer_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer
 int main(int argc, char** argv) {
     const bool needs = argc == 4 && std::strcmp(argv[3], "--design-needs") == 0;
     if (argc != 3 && !needs) {
-        std::fprintf(stderr, "usage: baseline_viewer <page.html> <profile folder> [--design-needs]\n");
+        std::fprintf(stderr,
+                     "usage: baseline_viewer <page.html> <profile folder> [--design-needs]\n");
         return 2;
     }
     gtk_init(nullptr, nullptr);

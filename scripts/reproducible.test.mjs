@@ -31,7 +31,11 @@ describe("a second build", () => {
     // Tracked files as they stand, committed or not.
     const tree = git("stash", "create") || "HEAD";
     git("worktree", "add", "--detach", second, tree);
-    const steps = ["scripts/build.sh", "(cd build && cpack -G DEB)", ...(WINDOWS ? ["scripts/build-windows.sh"] : [])];
+    const steps = [
+      "scripts/build.sh",
+      "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)",
+      ...(WINDOWS ? ["scripts/build-windows.sh"] : []),
+    ];
     const built = spawnSync("bash", ["-c", `umask 077 && ${steps.join(" && ")}`], {
       cwd: second,
       env: { ...process.env, SOURCE_DATE_EPOCH: git("log", "-1", "--format=%ct") },

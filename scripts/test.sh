@@ -14,7 +14,7 @@ ctest --test-dir build --output-on-failure
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 npm test
-(cd build && cpack -G DEB)
+(. scripts/reproducible-build.sh && cd build && cpack -G DEB)
 node --test host/packaging/
 if command -v dotnet >/dev/null; then
   scripts/test-windows.sh

@@ -165,8 +165,7 @@ void install_test_probe(WebKitUserContentManager* content) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     if (const char* address = g_getenv("HOLLOWGATE_PROBE_REACH")) {
-        const std::string reach =
-            std::string(kReachScript) + "(" + json_string(address) + ");";
+        const std::string reach = std::string(kReachScript) + "(" + json_string(address) + ");";
         WebKitUserScript* attempts =
             webkit_user_script_new(reach.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
