@@ -7,5 +7,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || cat scripts/source-date-epoch)"
 fi
 export SOURCE_DATE_EPOCH
-# Locale and time zone reach file lists and dates in some tools.
+# Locale and time zone reach file lists and dates in some tools, and the
+# umask the modes of what is packed (CPack makes its folders with it).
 export LC_ALL=C.UTF-8 TZ=UTC
+umask 022
