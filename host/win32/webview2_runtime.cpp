@@ -4,13 +4,15 @@
 // After windows.h, which it needs.
 #include <WebView2.h>
 
+#include <string>
+
 #include "shell.h"
 #include "wide_text.h"
 #include "win32_ptr.h"
 
 namespace hollowgate {
 
-std::wstring require_webview2_runtime() {
+void require_webview2_runtime() {
     wchar_t* found = nullptr;
     const HRESULT result = GetAvailableCoreWebView2BrowserVersionString(nullptr, &found);
     const TaskString owned(found);
@@ -21,7 +23,6 @@ std::wstring require_webview2_runtime() {
         throw ShellError("the WebView2 runtime " + to_utf8(version) + kRuntimeTooOld +
                          to_utf8(kOldestRuntime) + " or later");
     }
-    return version;
 }
 
 }  // namespace hollowgate

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 // Which WebView2 runtime the game will run on, as Microsoft's loader sees it:
 // the same search (policies, environment, fixed-version folder, channels) that
 // it makes when the environment is created.
@@ -13,8 +11,8 @@ inline constexpr char kRuntimeTooOld[] = " is too old: the game needs ";
 // is the newest of them).
 inline constexpr wchar_t kOldestRuntime[] = L"94.0.992.31";
 
-// The version of the runtime the loader finds. Throws ShellError when there is
-// none, or when it is older than kOldestRuntime.
-std::wstring require_webview2_runtime();
+// Throws ShellError when the loader finds no runtime, or one older than
+// kOldestRuntime.
+void require_webview2_runtime();
 
 }  // namespace hollowgate
