@@ -1,26 +1,11 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
+import { startListener } from "./testing/loopback-listener.mjs";
 import { bootConsole, launchBrowser } from "./testing/page-harness.mjs";
 
 let browser;
 before(async () => (browser = await launchBrowser()));
 after(() => browser.close());
-
-/** A loopback HTTP and WebSocket listener that notes every request it hears. */
-async function startListener() {
-  const received = [];
-  const listener = createServer((request, response) => {
-    received.push(`${request.method} ${request.url}`);
-    response.end("reached");
-  });
-  listener.on("upgrade", (request, socket) => {
-    received.push(`upgrade ${request.url}`);
-    socket.destroy();
-  });
-  await new Promise((resolve) => listener.listen(0, "127.0.0.1", resolve));
-  return { listener, received, address: `http://127.0.0.1:${listener.address().port}/outside` };
-}
 
 describe("the page's own policy", () => {
   test("a script in the page can fetch, call, open a socket to or load an image from nothing outside it, and the game plays on", async () => {

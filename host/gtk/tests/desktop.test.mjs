@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { createServer } from "node:http";
 import { chownSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { startListener } from "../../../src/testing/loopback-listener.mjs";
 import { DesktopSession, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const DOWNLOADED = "Download completed successfully.";
@@ -187,18 +187,8 @@ describe("launch environments", () => {
   });
 
   test("the page reaches nothing outside itself: every request a script makes to a loopback listener is refused", async () => {
-    const received = [];
-    const listener = createServer((request, response) => {
-      received.push(`${request.method} ${request.url}`);
-      response.end("reached");
-    });
-    listener.on("upgrade", (request, socket) => {
-      received.push(`upgrade ${request.url}`);
-      socket.destroy();
-    });
-    await new Promise((resolve) => listener.listen(0, "127.0.0.1", resolve));
+    const { listener, received, address } = await startListener();
     try {
-      const address = `http://127.0.0.1:${listener.address().port}/outside`;
       const game = await session.startGame({ HOLLOWGATE_PROBE_REACH: address });
       await waitFor(() => game.reach, { what: "the page's attempts to reach out", seen: () => game.describe() });
       assert.deepEqual(Object.keys(game.reach).sort(), ["fetch", "form", "image", "webSocket", "xhr"]);
