@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace hollowgate {
 namespace {
@@ -19,9 +20,13 @@ void exit_by_signal(int signal) {
 }
 
 void fail(std::string_view line) {
-    std::cerr << line << std::endl;
+    print_error_line(line);
     if (failure_notice) failure_notice(line);
     std::exit(kStartupFailure);
+}
+
+void print_error_line(std::string_view line) {
+    std::cerr << (std::string(line) + '\n') << std::flush;
 }
 
 void set_failure_notice(FailureNotice notice) {

@@ -14,6 +14,10 @@ inline constexpr int kStartupFailure = 101;
 // Start-up or the shell failed: one line on standard error, status 101.
 [[noreturn]] void fail(std::string_view line);
 
+// The line and its end in one write: the web engine's processes share
+// standard error and would otherwise print into the middle of it.
+void print_error_line(std::string_view line);
+
 // Shows a failure's line to a player who has no standard error to read it on.
 using FailureNotice = void (*)(std::string_view line);
 // From now on fail() also hands its line to `notice` before the program ends.

@@ -290,12 +290,12 @@ void GtkShell::create_main_window() {
     gtk_window_fullscreen(GTK_WINDOW(main_window));
 
     // Said once the window is open, so that a failed start still prints one line.
-    for (const std::string& warning : folders.warnings) std::cerr << warning << '\n';
+    for (const std::string& warning : folders.warnings) print_error_line(warning);
     if (geteuid() == 0) {
-        std::cerr << "hollowgatedos: running as root, the web sandbox cannot fully isolate the "
-                     "page; play as an ordinary user\n";
+        print_error_line(
+            "hollowgatedos: running as root, the web sandbox cannot fully isolate the "
+            "page; play as an ordinary user");
     }
-    std::cerr.flush();
 }
 
 // The first load hands the page to the engine in one piece, with the page's
