@@ -32,6 +32,9 @@ const STEPS = [
   "web context",
   "window shown",
   "load requested",
+  "WebKitNetworkProcess spawned",
+  "xdg-dbus-proxy spawned",
+  "WebKitWebProcess spawned",
   "load started",
   "page loaded",
 ];

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -56,6 +57,18 @@ void watch_first_load(WebKitWebView* view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
+// The program a spawn starts: the one after "--" when the sandbox wraps it.
+std::string spawned_program(const gchar* const* argv) {
+    const gchar* program = argv[0];
+    if (std::string_view(program).ends_with("/bwrap")) {
+        for (const gchar* const* arg = argv; *arg; ++arg) {
+            if (std::string_view(*arg) == "--" && arg[1]) program = arg[1];
+        }
+    }
+    const std::string_view path(program);
+    return std::string(path.substr(path.find_last_of('/') + 1));
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,27 +91,24 @@ AtkObject* atk_get_root() {
 }
 
 GDBusConnection* g_bus_get_sync(GBusType type, GCancellable* cancellable, GError** error) {
-    GDBusConnection* bus =
-        real<GDBusConnection* (*)(GBusType, GCancellable*, GError**)>("g_bus_get_sync")(
-            type, cancellable, error);
+    GDBusConnection* bus = real<GDBusConnection* (*)(GBusType, GCancellable*, GError**)>(
+        "g_bus_get_sync")(type, cancellable, error);
     if (type == G_BUS_TYPE_SESSION) mark("session bus");
     return bus;
 }
 
 gboolean g_application_register(GApplication* application, GCancellable* cancellable,
                                 GError** error) {
-    const gboolean registered =
-        real<gboolean (*)(GApplication*, GCancellable*, GError**)>("g_application_register")(
-            application, cancellable, error);
+    const gboolean registered = real<gboolean (*)(GApplication*, GCancellable*, GError**)>(
+        "g_application_register")(application, cancellable, error);
     mark("registration");
     return registered;
 }
 
 WebKitWebContext* webkit_web_context_new_with_website_data_manager(
     WebKitWebsiteDataManager* manager) {
-    WebKitWebContext* context =
-        real<WebKitWebContext* (*)(WebKitWebsiteDataManager*)>(
-            "webkit_web_context_new_with_website_data_manager")(manager);
+    WebKitWebContext* context = real<WebKitWebContext* (*)(WebKitWebsiteDataManager*)>(
+        "webkit_web_context_new_with_website_data_manager")(manager);
     mark("web context");
     return context;
 }
@@ -120,6 +130,15 @@ void webkit_web_view_load_bytes(WebKitWebView* view, GBytes* bytes, const gchar*
     real<void (*)(WebKitWebView*, GBytes*, const gchar*, const gchar*, const gchar*)>(
         "webkit_web_view_load_bytes")(view, bytes, mime_type, encoding, base_uri);
     mark("load requested");
+}
+
+GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher, const gchar* const* argv,
+                                          GError** error) {
+    GSubprocess* process =
+        real<GSubprocess* (*)(GSubprocessLauncher*, const gchar* const*, GError**)>(
+            "g_subprocess_launcher_spawnv")(launcher, argv, error);
+    mark((spawned_program(argv) + " spawned").c_str());
+    return process;
 }
 
 }  // extern "C"

@@ -153,6 +153,11 @@ GtkShell* running = nullptr;
 int GtkShell::run(int argc, char** argv) {
     // First of all: GLib reads the user's folders once and keeps them.
     folders = prepare_sandbox_folders(kIdentifier);
+    // The page is drawn in software, so the DMA-BUF renderer adds nothing but
+    // its set-up (an EGL display in this process, about 40 ms of the start)
+    // and the blank windows it gives on some drivers; the shared-memory path
+    // draws the same picture. A player's own setting is kept.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     g_log_set_writer_func(write_log, nullptr, nullptr);
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.

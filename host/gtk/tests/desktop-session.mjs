@@ -199,6 +199,16 @@ export class Game {
   }
 
   /** Waits for `lines` to appear, in order, after line number `from`. */
+  /**
+   * Waits for the banner printed after line `from` and for the input line
+   * to be ready: the page focuses and selects the field a moment after the
+   * banner, and keys typed before that would be selected and overwritten.
+   */
+  async waitForConsole(from = 0) {
+    await this.waitForText(BANNER, from);
+    await sleep(300);
+  }
+
   async waitForText(lines, from = 0) {
     const found = () => {
       for (let start = from; start + lines.length <= this.output.length; start++) {
@@ -398,10 +408,7 @@ export class DesktopSession {
         seen: () => game.describe(),
       });
     }
-    await game.waitForText(BANNER);
-    // The page focuses and selects the field a moment after the banner; keys
-    // typed before that would be selected and overwritten.
-    await sleep(300);
+    await game.waitForConsole();
     return game;
   }
 

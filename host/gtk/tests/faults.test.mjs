@@ -107,8 +107,7 @@ describe("faults", () => {
     for (const line of ["exit", "exit"]) await session.command(game, line);
     const before = game.output.length;
     process.kill(webProcess(game).pid, "SIGKILL");
-    await game.waitForText(BANNER, before);
-    await sleep(300);
+    await game.waitForConsole(before);
     assert.ok(await hasDecoder(game), game.describe());
 
     await waitFor(() => webProcess(game), { what: "the new web process", seen: () => game.describe() });
@@ -124,7 +123,7 @@ describe("faults", () => {
     const game = await session.startGame();
     const before = game.output.length;
     process.kill(webProcess(game).pid, "SIGKILL");
-    await game.waitForText(BANNER, before);
+    await game.waitForConsole(before);
     await downloadDecoder(game);
     for (const line of ["exit", "exit"]) await session.command(game, line);
     await shutDown(game);
