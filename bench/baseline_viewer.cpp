@@ -1,8 +1,8 @@
 // The least GTK + WebKitGTK program that shows the game page from a file,
 // fullscreen, with the engine set up as the game sets it up (sandbox on,
 // drawing in software without the DMA-BUF renderer, no WebGL, document-viewer
-// caches, a persistent profile in the given folder): the engine's floor for the host's start-up and
-// memory.
+// caches, a persistent profile in the given folder): the engine's floor for
+// the host's start-up and memory.
 //
 // With --design-needs it adds what the game's design needs on top of the
 // floor, as the game does them: registering on the session bus as a
