@@ -3,8 +3,9 @@
 // --design-needs), in interleaved rounds: each round starts all three, in an
 // order shuffled for that round, each on a fresh virtual desktop with fresh
 // data folders. Prints the medians, each program's difference from the floor
-// paired within the round (median and IQR), in how many rounds each was the
-// faster of the pair, and a timeline of the start-up steps of each.
+// paired within the round (median and IQR; from exec and from gtk_init's
+// return), in how many rounds each was the faster of the pair, and a
+// timeline of the start-up steps of each.
 // Usage: [STARTUP_EARLIER_GAME=<program>] node bench/startup.mjs [rounds]
 // (bench/run.sh builds what it needs first; 40 rounds by default)
 import { execFile } from "node:child_process";
@@ -83,18 +84,24 @@ console.log(`|---|${names.map(() => "---|").join("")}`);
 console.log(`| exec → first text, median (ms) | ${names.map((name) => ms(median(firstText(name)))).join(" | ")} |`);
 console.log(`| exec → input takes keys, median (ms) | ${names.map((name) => ms(median(rounds.map((round) => round[name].input_ms)))).join(" | ")} |`);
 console.log("");
-console.log("| first text, paired within the round | median (ms) | IQR (ms) | faster in |");
-console.log("|---|---|---|---|");
+const pairedTable = (title, time) => {
+  console.log(`| ${title} | median (ms) | IQR (ms) | faster in |`);
+  console.log("|---|---|---|---|");
+  for (const [name, against] of pairs) {
+    const differences = rounds.map((round) => time(round[name]) - time(round[against]));
+    const faster = differences.filter((difference) => difference < 0).length;
+    console.log(
+      `| ${name} − ${against} | ${ms(median(differences))} | ${ms(quantile(differences, 0.25))} to ${ms(quantile(differences, 0.75))} | ${faster} of ${ROUNDS} rounds |`,
+    );
+  }
+  console.log("");
+};
 const pairs = [["floor + needs", "floor"], ["game", "floor"], ["game", "floor + needs"]];
 if (programs["earlier game"]) pairs.push(["earlier game", "floor"], ["game", "earlier game"]);
-for (const [name, against] of pairs) {
-  const differences = rounds.map((round) => round[name].first_text_ms - round[against].first_text_ms);
-  const faster = differences.filter((difference) => difference < 0).length;
-  console.log(
-    `| ${name} − ${against} | ${ms(median(differences))} | ${ms(quantile(differences, 0.25))} to ${ms(quantile(differences, 0.75))} | ${faster} of ${ROUNDS} rounds |`,
-  );
-}
-console.log("");
+pairedTable("first text, paired within the round", (result) => result.first_text_ms);
+// The same pairs counted from gtk_init's return: loading the libraries and
+// starting GTK are the same code in every program and the noisiest steps here.
+pairedTable("gtk_init → first text, paired within the round", (result) => result.first_text_ms - result.steps?.gtk_init);
 console.log(`| step, median ms after exec | ${names.join(" | ")} |`);
 console.log(`|---|${names.map(() => "---|").join("")}`);
 console.log(`| exec | ${names.map(() => "0.0").join(" | ")} |`);
