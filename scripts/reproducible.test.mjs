@@ -14,11 +14,13 @@ import { join } from "node:path";
 
 const ROOT = new URL("..", import.meta.url).pathname;
 const WINDOWS = process.env.HOLLOWGATE_WINDOWS !== "0";
+// The packages are named after the project's version, as scripts/release.sh finds them.
+const VERSION = readFileSync(join(ROOT, "CMakeLists.txt"), "utf8").match(/^project\(hollowgatedos VERSION ([0-9.]+)/m)[1];
 const ARTIFACTS = [
   "build/page/index.html",
   "build/host/gtk/hollowgatedos",
-  "build/hollowgatedos_0.1.0_amd64.deb",
-  ...(WINDOWS ? ["build-windows/host/win32/hollowgatedos.exe", "build-windows/host/win32/HollowgateDOS-0.1.0-setup.exe"] : []),
+  `build/hollowgatedos_${VERSION}_amd64.deb`,
+  ...(WINDOWS ? ["build-windows/host/win32/hollowgatedos.exe", `build-windows/host/win32/HollowgateDOS-${VERSION}-setup.exe`] : []),
 ];
 
 const git = (...args) => execFileSync("git", ["-C", ROOT, ...args], { encoding: "utf8" }).trim();

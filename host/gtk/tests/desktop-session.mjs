@@ -198,7 +198,6 @@ export class Game {
     await waitFor(() => this.output.length >= count, { what, seen: () => this.describe() });
   }
 
-  /** Waits for `lines` to appear, in order, after line number `from`. */
   /**
    * Waits for the banner printed after line `from` and for the input line
    * to be ready: the page focuses and selects the field a moment after the
@@ -209,6 +208,7 @@ export class Game {
     await sleep(300);
   }
 
+  /** Waits for `lines` to appear, in order, after line number `from`. */
   async waitForText(lines, from = 0) {
     const found = () => {
       for (let start = from; start + lines.length <= this.output.length; start++) {
