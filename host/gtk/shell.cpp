@@ -16,6 +16,7 @@
 #include <string>
 
 #include "command_dispatch.h"
+#include "game_theme.h"
 #include "glib_ptr.h"
 #include "identity.h"
 #include "process_exit.h"
@@ -158,6 +159,7 @@ int GtkShell::run(int argc, char** argv) {
     // and the blank windows it gives on some drivers; the shared-memory path
     // draws the same picture. A player's own setting is kept.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    use_game_theme();
     g_log_set_writer_func(write_log, nullptr, nullptr);
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
@@ -261,6 +263,9 @@ void GtkShell::create_main_window() {
     gtk_widget_set_name(main_window, std::string(description.label).c_str());
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
+#ifdef HOLLOWGATE_TEST_PROBE
+    report_window_style(main_window);
+#endif
 
     GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
     GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(icon_bytes.get(), GDK_COLORSPACE_RGB, TRUE,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "glib_ptr.h"
@@ -115,6 +116,19 @@ constexpr const char* kReachScript = R"(((address) => window.addEventListener("l
 }))
 )";
 
+struct GdkRgbaFree {
+    void operator()(GdkRGBA* color) const { gdk_rgba_free(color); }
+};
+
+// A colour of the style as CSS text in JSON ("rgb(0,0,0)").
+std::string style_color(GtkStyleContext* style, const char* property) {
+    GdkRGBA* value = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), property, &value, nullptr);
+    const std::unique_ptr<GdkRGBA, GdkRgbaFree> owned(value);
+    const GCharPtr text(gdk_rgba_to_string(value));
+    return json_string(text.get());
+}
+
 struct LineReader {
     WebKitWebView* web_view;
     std::string pending;
@@ -148,6 +162,14 @@ void type_lines_from_standard_input(WebKitWebView* web_view) {
     // Lives as long as the program.
     static LineReader reader{web_view, {}};
     g_unix_fd_add(STDIN_FILENO, G_IO_IN, on_standard_input, &reader);
+}
+
+void report_window_style(GtkWidget* window) {
+    GtkStyleContext* style = gtk_widget_get_style_context(window);
+    std::printf("{\"windowStyle\":{\"background\":%s,\"color\":%s}}\n",
+                style_color(style, GTK_STYLE_PROPERTY_BACKGROUND_COLOR).c_str(),
+                style_color(style, GTK_STYLE_PROPERTY_COLOR).c_str());
+    std::fflush(stdout);
 }
 
 void report_presented(const gchar* token) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace hollowgate {
@@ -16,6 +17,10 @@ void install_test_probe(WebKitUserContentManager* content);
 // console and entered, for displays where no tool can send keys (a headless
 // Wayland compositor has no keyboard).
 void type_lines_from_standard_input(WebKitWebView* web_view);
+
+// Test builds only: the colours the GTK theme in use gives the window, as
+// {"windowStyle": {"background": …, "color": …}}.
+void report_window_style(GtkWidget* window);
 
 // Test builds only: a forwarded launch presented the window, with the
 // activation token it carried (null without one), as {"presented": token}.

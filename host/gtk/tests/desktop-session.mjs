@@ -25,6 +25,8 @@ export const SCREEN = { width: 1280, height: 800 };
 export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
 export const ROOT_WARNING =
   "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
+// The colours the game's own GTK theme (host/gtk/theme/gtk.css) gives the window.
+export const GAME_THEME = { background: "rgb(0,0,0)", color: "rgb(192,192,192)" };
 export const RUNNING_AS_ROOT = process.getuid() === 0;
 
 function readFirstLine(stream) {
@@ -140,6 +142,8 @@ export class Game {
     // The page's latest [width, height], and the tokens of forwarded launches that presented it.
     this.viewport = null;
     this.presented = [];
+    // The colours the GTK theme in use gives the window: { background, color }.
+    this.windowStyle = null;
     // How each way out of the page ended, where HOLLOWGATE_PROBE_REACH asked for it.
     this.reach = null;
     this.stderr = "";
@@ -154,6 +158,7 @@ export class Game {
         else if (line.faces) this.faces = line;
         else if (line.viewport) this.viewport = line.viewport;
         else if ("presented" in line) this.presented.push(line.presented);
+        else if (line.windowStyle) this.windowStyle = line.windowStyle;
         else if (line.reach) this.reach = line.reach;
         else {
           this.pictures.push(line);

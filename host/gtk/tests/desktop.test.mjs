@@ -4,7 +4,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { chownSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const DOWNLOADED = "Download completed successfully.";
 const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
@@ -81,6 +81,24 @@ describe("the game window", () => {
       const second = await session.startGame();
       assert.ok(await hasDecoder(second), second.describe());
       await shutDown(second);
+    });
+  }
+});
+
+// The game draws with a theme of its own, since the desktop's would only cost
+// start-up time behind the web view; a theme the player names is kept.
+const THEMES = [
+  { name: "an ordinary session: the game's own theme", env: {}, own: true },
+  { name: "GTK_THEME naming another: the player's", env: { GTK_THEME: "Adwaita:dark" }, own: false },
+];
+describe("the GTK theme", () => {
+  for (const { name, env, own } of THEMES) {
+    test(name, async () => {
+      const game = await session.startGame(env);
+      if (own) assert.deepEqual(game.windowStyle, GAME_THEME);
+      else assert.notDeepEqual(game.windowStyle, GAME_THEME);
+      assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+      await shutDown(game);
     });
   }
 });

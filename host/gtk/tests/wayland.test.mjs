@@ -3,7 +3,7 @@
 // a second launch over, and ends with 101 and one line when the compositor goes.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { DesktopSession, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, GAME_THEME, SCREEN, waitFor } from "./desktop-session.mjs";
 
 let session;
 beforeEach(async () => (session = await DesktopSession.startWayland()));
@@ -21,6 +21,7 @@ async function shutDown(game) {
 describe("the game on Wayland", () => {
   test("fills the output, plays, and keeps a download after a restart", async () => {
     const game = await session.startGame();
+    assert.deepEqual(game.windowStyle, GAME_THEME);
     await waitFor(() => game.viewport?.[0] === SCREEN.width && game.viewport?.[1] === SCREEN.height, {
       what: `a ${SCREEN.width} × ${SCREEN.height} page`,
       seen: () => `the page is ${game.viewport}; ${game.describe()}`,
