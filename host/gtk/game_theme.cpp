@@ -1,8 +1,8 @@
 #include "game_theme.h"
 
-#include <glib.h>
-
 #include <string>
+
+#include "glib_ptr.h"
 
 extern "C" {
 #include "theme_resource.h"
@@ -15,6 +15,30 @@ void use_game_theme() {
     // theme again whenever the desktop's settings change.
     hollowgate_theme_register_resource();
     g_setenv("GTK_THEME", std::string(kGameThemeName).c_str(), FALSE);
+}
+
+void follow_desktop_theme(GdkScreen* screen) {
+    // The theme the desktop names at that moment; later changes are not
+    // followed, as GTK_THEME keeps GTK itself from following them.
+    static bool following = false;
+    if (following || g_strcmp0(g_getenv("GTK_THEME"), std::string(kGameThemeName).c_str()) != 0) {
+        return;
+    }
+    following = true;
+    // Named as GTK itself would name it without GTK_THEME.
+    GCharPtr name;
+    gboolean prefer_dark = FALSE;
+    gchar* setting = nullptr;
+    g_object_get(gtk_settings_get_for_screen(screen), "gtk-theme-name", &setting,
+                 "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
+    name.reset(setting);
+    // GTK keeps the named provider. GTK adds its own theme at the settings'
+    // priority, so this one goes just above: over the game's theme, under the
+    // player's own style sheet and the program's.
+    GtkCssProvider* desktop = gtk_css_provider_get_named(name && *name ? name.get() : "Adwaita",
+                                                         prefer_dark ? "dark" : nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(desktop),
+                                              GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
 }
 
 }  // namespace hollowgate

@@ -137,6 +137,7 @@ struct GtkShell {
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, GtkShell*);
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, GtkShell*);
+    static gboolean on_window_state(GtkWidget* window, GdkEventWindowState* event, GtkShell*);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                           GtkShell* self);
     static gboolean on_signal(gpointer signal);
@@ -264,7 +265,7 @@ void GtkShell::create_main_window() {
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
 #ifdef HOLLOWGATE_TEST_PROBE
-    report_window_style(main_window);
+    watch_window_style(main_window);
 #endif
 
     GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
@@ -272,6 +273,7 @@ void GtkShell::create_main_window() {
                                                          8, kIconSize, kIconSize, kIconSize * 4));
     gtk_window_set_icon(GTK_WINDOW(main_window), icon.get());
     g_signal_connect(main_window, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(main_window, "window-state-event", G_CALLBACK(on_window_state), this);
 
     GObjectPtr<WebKitUserContentManager> content(create_content_manager());
     web_view =
@@ -371,6 +373,14 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, GtkShell*) {
     exit_now();
+}
+
+gboolean GtkShell::on_window_state(GtkWidget* window, GdkEventWindowState* event, GtkShell*) {
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
+        !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN)) {
+        follow_desktop_theme(gtk_widget_get_screen(window));
+    }
+    return FALSE;
 }
 
 void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,

@@ -129,6 +129,14 @@ std::string style_color(GtkStyleContext* style, const char* property) {
     return json_string(text.get());
 }
 
+void report_window_style(GtkWidget* window) {
+    GtkStyleContext* style = gtk_widget_get_style_context(window);
+    std::printf("{\"windowStyle\":{\"background\":%s,\"color\":%s}}\n",
+                style_color(style, GTK_STYLE_PROPERTY_BACKGROUND_COLOR).c_str(),
+                style_color(style, GTK_STYLE_PROPERTY_COLOR).c_str());
+    std::fflush(stdout);
+}
+
 struct LineReader {
     WebKitWebView* web_view;
     std::string pending;
@@ -164,12 +172,9 @@ void type_lines_from_standard_input(WebKitWebView* web_view) {
     g_unix_fd_add(STDIN_FILENO, G_IO_IN, on_standard_input, &reader);
 }
 
-void report_window_style(GtkWidget* window) {
-    GtkStyleContext* style = gtk_widget_get_style_context(window);
-    std::printf("{\"windowStyle\":{\"background\":%s,\"color\":%s}}\n",
-                style_color(style, GTK_STYLE_PROPERTY_BACKGROUND_COLOR).c_str(),
-                style_color(style, GTK_STYLE_PROPERTY_COLOR).c_str());
-    std::fflush(stdout);
+void watch_window_style(GtkWidget* window) {
+    report_window_style(window);
+    g_signal_connect(window, "style-updated", G_CALLBACK(report_window_style), nullptr);
 }
 
 void report_presented(const gchar* token) {

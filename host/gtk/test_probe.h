@@ -19,8 +19,8 @@ void install_test_probe(WebKitUserContentManager* content);
 void type_lines_from_standard_input(WebKitWebView* web_view);
 
 // Test builds only: the colours the GTK theme in use gives the window, as
-// {"windowStyle": {"background": …, "color": …}}.
-void report_window_style(GtkWidget* window);
+// {"windowStyle": {"background": …, "color": …}}, now and whenever they change.
+void watch_window_style(GtkWidget* window);
 
 // Test builds only: a forwarded launch presented the window, with the
 // activation token it carried (null without one), as {"presented": token}.

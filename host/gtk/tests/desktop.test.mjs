@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { chownSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
 import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
 
@@ -101,6 +102,27 @@ describe("the GTK theme", () => {
       await shutDown(game);
     });
   }
+
+  test("out of fullscreen, what GTK draws follows the desktop's theme", async () => {
+    const config = join(session.scratch, "config");
+    mkdirSync(join(config, "gtk-3.0"), { recursive: true });
+    writeFileSync(join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=true\n");
+    const named = await session.startGame({ GTK_THEME: "Adwaita:dark" });
+    const desktopTheme = named.windowStyle;
+    await shutDown(named);
+    assert.notDeepEqual(desktopTheme, GAME_THEME);
+
+    const game = await session.startGame({ XDG_CONFIG_HOME: config });
+    assert.deepEqual(game.windowStyle, GAME_THEME);
+    await session.x("wmctrl", "-r", "hollowgatedos", "-b", "remove,fullscreen");
+    await waitFor(() => !isDeepStrictEqual(game.windowStyle, GAME_THEME), {
+      what: "the window styled anew",
+      seen: () => `${JSON.stringify(game.windowStyle)}; ${game.describe()}`,
+    });
+    assert.deepEqual(game.windowStyle, desktopTheme);
+    assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+    await shutDown(game);
+  });
 });
 
 describe("one running copy", () => {
