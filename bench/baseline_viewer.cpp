@@ -8,12 +8,16 @@
 // floor, as the game does them: registering on the session bus as a
 // GtkApplication and checking for a running copy, the page served from memory
 // through a URI scheme of its own, and a user script with a message handler.
-// Usage: baseline_viewer <page.html> <profile folder> [--design-needs]
+// With --game-theme it draws with the game's own small GTK theme, as the game
+// does, to show what the floor would gain from it.
+// Usage: baseline_viewer <page.html> <profile folder> [--design-needs] [--game-theme]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "game_theme.h"
 
 namespace {
 
@@ -31,13 +35,20 @@ void answer_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool needs = argc == 4 && std::strcmp(argv[3], "--design-needs") == 0;
-    if (argc != 3 && !needs) {
+    bool needs = false;
+    bool game_theme = false;
+    for (int i = 3; i < argc; ++i) {
+        needs = needs || std::strcmp(argv[i], "--design-needs") == 0;
+        game_theme = game_theme || std::strcmp(argv[i], "--game-theme") == 0;
+    }
+    if (argc < 3 || argc - 3 != int(needs) + int(game_theme)) {
         std::fprintf(stderr,
-                     "usage: baseline_viewer <page.html> <profile folder> [--design-needs]\n");
+                     "usage: baseline_viewer <page.html> <profile folder> [--design-needs] "
+                     "[--game-theme]\n");
         return 2;
     }
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (game_theme) hollowgate::use_game_theme();
     gtk_init(nullptr, nullptr);
     if (needs) {
         GApplication* application = G_APPLICATION(

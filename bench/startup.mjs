@@ -1,6 +1,7 @@
-// Start-up of the game against the engine's floor (bench/baseline_viewer.cpp)
-// and against the floor plus the game's design needs (baseline_viewer
-// --design-needs), in interleaved rounds: each round starts all three, in an
+// Start-up of the game against the engine's floor (bench/baseline_viewer.cpp),
+// against the floor plus the game's design needs (baseline_viewer
+// --design-needs) and against the floor drawing with the game's own GTK theme
+// (--game-theme), in interleaved rounds: each round starts all four, in an
 // order shuffled for that round, each on a fresh virtual desktop with fresh
 // data folders. Prints the medians, each program's difference from the floor
 // paired within the round (median and IQR; from exec and from gtk_init's
@@ -19,6 +20,7 @@ const page = `${root}build-bench/page/index.html`;
 const programs = {
   floor: (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile()],
   "floor + needs": (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile(), "--design-needs"],
+  "floor + theme": (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile(), "--game-theme"],
   game: () => [`${root}build-bench/host/gtk/hollowgatedos`],
 };
 // STARTUP_EARLIER_GAME names another build of the game, to compare the two in the same rounds.
@@ -96,7 +98,13 @@ const pairedTable = (title, time) => {
   }
   console.log("");
 };
-const pairs = [["floor + needs", "floor"], ["game", "floor"], ["game", "floor + needs"]];
+const pairs = [
+  ["floor + needs", "floor"],
+  ["floor + theme", "floor"],
+  ["game", "floor"],
+  ["game", "floor + needs"],
+  ["game", "floor + theme"],
+];
 if (programs["earlier game"]) pairs.push(["earlier game", "floor"], ["game", "earlier game"]);
 pairedTable("first text, paired within the round", (result) => result.first_text_ms);
 // The same pairs counted from gtk_init's return: loading the libraries and
