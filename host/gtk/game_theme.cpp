@@ -18,20 +18,19 @@ void use_game_theme() {
 }
 
 void follow_desktop_theme(GdkScreen* screen) {
-    // The theme the desktop names at that moment; later changes are not
-    // followed, as GTK_THEME keeps GTK itself from following them.
+    // The desktop's theme as it is named at that moment: while GTK_THEME is
+    // set, GTK loads nothing for a later change of the name.
     static bool following = false;
     if (following || g_strcmp0(g_getenv("GTK_THEME"), std::string(kGameThemeName).c_str()) != 0) {
         return;
     }
     following = true;
     // Named as GTK itself would name it without GTK_THEME.
-    GCharPtr name;
-    gboolean prefer_dark = FALSE;
     gchar* setting = nullptr;
+    gboolean prefer_dark = FALSE;
     g_object_get(gtk_settings_get_for_screen(screen), "gtk-theme-name", &setting,
                  "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
-    name.reset(setting);
+    const GCharPtr name(setting);
     // GTK keeps the named provider. GTK adds its own theme at the settings'
     // priority, so this one goes just above: over the game's theme, under the
     // player's own style sheet and the program's.
