@@ -1,7 +1,5 @@
 #include "game_theme.h"
 
-#include <string>
-
 #include "glib_ptr.h"
 
 extern "C" {
@@ -14,14 +12,14 @@ void use_game_theme() {
     // Stays registered for the life of the process, as GTK may load the
     // theme again whenever the desktop's settings change.
     hollowgate_theme_register_resource();
-    g_setenv("GTK_THEME", std::string(kGameThemeName).c_str(), FALSE);
+    g_setenv("GTK_THEME", kGameThemeName, FALSE);
 }
 
 void follow_desktop_theme(GdkScreen* screen) {
     // The desktop's theme as it is named at that moment: while GTK_THEME is
     // set, GTK loads nothing for a later change of the name.
     static bool following = false;
-    if (following || g_strcmp0(g_getenv("GTK_THEME"), std::string(kGameThemeName).c_str()) != 0) {
+    if (following || g_strcmp0(g_getenv("GTK_THEME"), kGameThemeName) != 0) {
         return;
     }
     following = true;

@@ -2,12 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
-
 namespace hollowgate {
 
 // The name GTK_THEME gives the game's own theme (host/gtk/theme/).
-inline constexpr std::string_view kGameThemeName = "HollowgateDOS";
+inline constexpr char kGameThemeName[] = "HollowgateDOS";
 
 // Run before GTK starts. Makes GTK draw with the game's compiled-in theme,
 // unless the player names a theme in GTK_THEME: the desktop's theme would
