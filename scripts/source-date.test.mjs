@@ -1,0 +1,56 @@
+// The time stamp every build writes, wherever the source came from: a clone,
+// a source archive, or a copied tree without history.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const ROOT = new URL("..", import.meta.url).pathname;
+const RELEASE_DATE = readFileSync(join(ROOT, "CMakeLists.txt"), "utf8").match(/^set\(HOLLOWGATE_RELEASE_DATE "([0-9-]+)"\)$/m)[1];
+const RELEASE_NOON = String(Date.parse(`${RELEASE_DATE}T12:00:00Z`) / 1000);
+
+/** Sources the script in a tree that is no git repository; returns its status, epoch and stderr. */
+function epochIn(sourceDateFile, environment = {}) {
+  const tree = mkdtempSync(join(tmpdir(), "hollowgate-epoch-"));
+  try {
+    mkdirSync(join(tree, "scripts"));
+    copyFileSync(join(ROOT, "scripts/reproducible-build.sh"), join(tree, "scripts/reproducible-build.sh"));
+    copyFileSync(join(ROOT, "CMakeLists.txt"), join(tree, "CMakeLists.txt"));
+    writeFileSync(join(tree, "scripts/source-date-epoch"), sourceDateFile);
+    const env = { ...process.env, GIT_CEILING_DIRECTORIES: tmpdir(), ...environment };
+    if (!("SOURCE_DATE_EPOCH" in environment)) delete env.SOURCE_DATE_EPOCH;
+    const result = spawnSync("bash", ["-c", "set -euo pipefail; . scripts/reproducible-build.sh; echo \"$SOURCE_DATE_EPOCH\""], {
+      cwd: tree,
+      env,
+      encoding: "utf8",
+    });
+    return { status: result.status, epoch: result.stdout.trim(), stderr: result.stderr };
+  } finally {
+    rmSync(tree, { recursive: true, force: true });
+  }
+}
+
+describe("the build's time stamp", () => {
+  const cases = [
+    { name: "a source archive: the commit time git archive wrote", file: "1765800000\n", want: "1765800000", said: "" },
+    { name: "a copy without history: the release date, said in one line", file: "$Format:%ct$\n", want: RELEASE_NOON, said: new RegExp(`^reproducible-build: no git history .* ${RELEASE_DATE} 12:00 UTC .*\n$`) },
+    { name: "the builder's own choice wins", file: "$Format:%ct$\n", env: { SOURCE_DATE_EPOCH: "1700000000" }, want: "1700000000", said: "" },
+  ];
+  for (const { name, file, env, want, said } of cases) {
+    test(name, () => {
+      const { status, epoch, stderr } = epochIn(file, env);
+      assert.equal(status, 0, stderr);
+      assert.equal(epoch, want);
+      if (typeof said === "string") assert.equal(stderr, said);
+      else assert.match(stderr, said);
+    });
+  }
+
+  test("a time stamp that is no number stops the build with one line", () => {
+    const { status, stderr } = epochIn("$Format:%ct$\n", { SOURCE_DATE_EPOCH: "yesterday" });
+    assert.equal(status, 1);
+    assert.equal(stderr, "reproducible-build: SOURCE_DATE_EPOCH must be a time in seconds since 1970, not 'yesterday'\n");
+  });
+});
