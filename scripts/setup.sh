@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ pkg-config git libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
+  # a launcher that refuses user namespaces, for the desktop tests
+  libseccomp-dev
   # the Windows build and its installer (its side picture drawn from the icon),
   # and wine to test them
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis librsvg2-bin imagemagick

@@ -13,13 +13,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "command_dispatch.h"
+#include "failure_dialog.h"
 #include "game_theme.h"
 #include "glib_ptr.h"
 #include "identity.h"
 #include "process_exit.h"
+#include "sandbox_check.h"
 #include "sandbox_folders.h"
 #include "web_view_restarts.h"
 #ifdef HOLLOWGATE_TEST_PROBE
@@ -120,6 +123,8 @@ struct GtkShell {
     GtkWidget* main_window = nullptr;  // owned by GTK while it is open
     WebKitWebView* web_view = nullptr;
     PreparedFolders folders;
+    std::optional<SandboxCheck> sandbox_check;
+    std::optional<std::string> sandbox_off;  // the line said when the sandbox cannot start
     WebViewRestarts web_view_restarts;
 
     int run(int argc, char** argv);
@@ -152,8 +157,21 @@ GtkShell* running = nullptr;
     fail("hollowgatedos: " + std::string(why));
 }
 
+// Without a display left nothing can be shown: the line alone.
+[[noreturn]] void fail_without_display() {
+    set_failure_notice(nullptr);
+    fail_while_running("lost the connection to the display");
+}
+
+void show_failure(std::string_view line) {
+    show_failure_dialog(running && running->main_window ? GTK_WINDOW(running->main_window) : nullptr,
+                        line);
+}
+
 int GtkShell::run(int argc, char** argv) {
-    // First of all: GLib reads the user's folders once and keeps them.
+    // Bubblewrap starts while GTK does; its answer is needed only for the web context.
+    sandbox_check.emplace(SandboxCheck::start());
+    // Then: GLib reads the user's folders once and keeps them.
     folders = prepare_sandbox_folders(kIdentifier);
     // The page is drawn in software, so the DMA-BUF renderer adds nothing but
     // its set-up (an EGL display in this process, about 40 ms of the start)
@@ -167,6 +185,8 @@ int GtkShell::run(int argc, char** argv) {
     g_set_prgname(std::string(kIdentifier).c_str());
     g_set_application_name(std::string(kDisplayName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
+    // Started from the desktop's menu, a failure's line would reach nobody.
+    if (!has_terminal()) set_failure_notice(show_failure);
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(on_display_lost);
     name_application_for_assistive_technology();
 
@@ -231,7 +251,12 @@ WebKitWebContext* GtkShell::create_web_context() {
                                                   nullptr)
                 : webkit_website_data_manager_new_ephemeral());
     web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-    webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
+    // Where bubblewrap cannot start, the engine would stop at the first web
+    // process; the game plays without the sandbox and says why.
+    if (const std::optional<SandboxFailure> failure = sandbox_check->finish()) {
+        sandbox_off = sandbox_off_line(*failure);
+    }
+    webkit_web_context_set_sandbox_enabled(web_context.get(), !sandbox_off);
     // One small page that is never navigated away from: no caches for browsing.
     webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(
@@ -303,7 +328,9 @@ void GtkShell::create_main_window() {
 
     // Said once the window is open, so that a failed start still prints one line.
     for (const std::string& warning : folders.warnings) print_error_line(warning);
-    if (geteuid() == 0) {
+    if (sandbox_off) {
+        print_error_line(*sandbox_off);
+    } else if (geteuid() == 0) {
         print_error_line(
             "hollowgatedos: running as root, the web sandbox cannot fully isolate the "
             "page; play as an ordinary user");
@@ -406,15 +433,14 @@ GLogWriterOutput GtkShell::write_log(GLogLevelFlags level, const GLogField* fiel
             message = static_cast<const char*>(fields[i].value);
         }
     }
-    if (reports_lost_wayland_display(message))
-        fail_while_running("lost the connection to the display");
+    if (reports_lost_wayland_display(message)) fail_without_display();
     if (!(level & G_LOG_LEVEL_ERROR)) return g_log_writer_default(level, fields, count, data);
     fail_while_running(message.empty() ? "a fatal error" : message);
 }
 
 int GtkShell::on_display_lost(Display*) {
     // Ends here: Xlib must not get control back.
-    fail_while_running("lost the connection to the display");
+    fail_without_display();
 }
 
 }  // namespace

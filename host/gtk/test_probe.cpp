@@ -1,5 +1,6 @@
 #include "test_probe.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -179,6 +180,13 @@ void watch_window_style(GtkWidget* window) {
 
 void report_presented(const gchar* token) {
     std::printf("{\"presented\":%s}\n", token ? json_string(token).c_str() : "null");
+    std::fflush(stdout);
+}
+
+void report_failure_dialog(GtkWidget* dialog, std::string_view line) {
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    const unsigned long id = window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
+    std::printf("{\"dialog\":{\"line\":%s,\"window\":%lu}}\n", json_string(line).c_str(), id);
     std::fflush(stdout);
 }
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 namespace hollowgate {
 
 // Test builds only: every line the console prints is written to standard
@@ -25,5 +27,9 @@ void watch_window_style(GtkWidget* window);
 // Test builds only: a forwarded launch presented the window, with the
 // activation token it carried (null without one), as {"presented": token}.
 void report_presented(const gchar* token);
+
+// Test builds only: a failure's dialog is up, with its line and its X window
+// (0 elsewhere), as {"dialog": {"line": …, "window": …}}.
+void report_failure_dialog(GtkWidget* dialog, std::string_view line);
 
 }  // namespace hollowgate

@@ -1,0 +1,36 @@
+#include "failure_dialog.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "identity.h"
+#ifdef HOLLOWGATE_TEST_PROBE
+#include "test_probe.h"
+#endif
+
+namespace hollowgate {
+
+bool has_terminal() {
+    return isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
+}
+
+void show_failure_dialog(GtkWindow* parent, std::string_view line) {
+    // A failure while the dialog is up (the dialog runs the event loop) ends
+    // the program with the first line shown.
+    static bool showing = false;
+    if (showing) return;
+    showing = true;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                               "%s", std::string(line).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kDisplayName).c_str());
+    gtk_widget_show_all(dialog);
+#ifdef HOLLOWGATE_TEST_PROBE
+    report_failure_dialog(dialog, line);
+#endif
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+}  // namespace hollowgate
