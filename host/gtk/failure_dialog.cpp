@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game_theme.h"
 #include "identity.h"
 #ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"
@@ -21,9 +22,10 @@ void show_failure_dialog(GtkWindow* parent, std::string_view line) {
     static bool showing = false;
     if (showing) return;
     showing = true;
-    GtkWidget* dialog =
-        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
-                               "%s", std::string(line).c_str());
+    // A dialog is seen as the desktop draws every other one.
+    follow_desktop_theme(gdk_screen_get_default());
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", std::string(line).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(kDisplayName).c_str());
     gtk_widget_show_all(dialog);
 #ifdef HOLLOWGATE_TEST_PROBE

@@ -14,8 +14,8 @@ inline constexpr char kGameThemeName[] = "HollowgateDOS";
 void use_game_theme();
 
 // Once the window is out of fullscreen, what GTK draws around the page (a
-// Wayland desktop's title bar) can be seen: from then on it follows the
-// desktop's theme, as every other window does. Does nothing when the player
+// Wayland desktop's title bar) can be seen, and so is a dialog: from then on
+// they follow the desktop's theme, as every other window does. Does nothing when the player
 // named a theme, which GTK already uses.
 void follow_desktop_theme(GdkScreen* screen);
 

@@ -20,7 +20,8 @@ namespace {
 // Where WebKit looks for it: the engine starts this path, not one from PATH.
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kAppArmorProfile = "/etc/apparmor.d/hollowgatedos";
-constexpr const char* kAppArmorRestriction = "/proc/sys/kernel/apparmor_restrict_unprivileged_userns";
+constexpr const char* kAppArmorRestriction =
+    "/proc/sys/kernel/apparmor_restrict_unprivileged_userns";
 
 bool variable_set(const char* name) {
     const char* value = std::getenv(name);
@@ -54,15 +55,18 @@ std::string sandbox_off_line(const SandboxFailure& failure) {
     if (!failure.bubblewrap_found) {
         line += "install bubblewrap to have it again";
     } else if (failure.apparmor_restricts_user_namespaces && failure.apparmor_profile_installed) {
-        line += "AppArmor restricts user namespaces and the game's profile is not loaded: "
-                "sudo apparmor_parser -r ";
+        line +=
+            "AppArmor restricts user namespaces and the game's profile is not loaded: "
+            "sudo apparmor_parser -r ";
         line += kAppArmorProfile;
     } else if (failure.apparmor_restricts_user_namespaces) {
-        line += "AppArmor restricts user namespaces here: the game's Debian package brings an "
-                "AppArmor profile that allows them";
+        line +=
+            "AppArmor restricts user namespaces here: the game's Debian package brings an "
+            "AppArmor profile that allows them";
     } else {
-        line += "the kernel refuses this user new user namespaces: allowing them "
-                "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back";
+        line +=
+            "the kernel refuses this user new user namespaces: allowing them "
+            "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back";
     }
     return line;
 }
@@ -75,10 +79,21 @@ SandboxCheck SandboxCheck::start() {
     }
     // The web process's own namespaces; with an unprivileged bubblewrap every
     // one of them needs a user namespace.
-    const char* argv[] = {kBubblewrap,     "--die-with-parent", "--unshare-uts", "--unshare-ipc",
-                          "--unshare-pid", "--unshare-net",     "--ro-bind",     "/",
-                          "/",             "--proc",            "/proc",         "--dev",
-                          "/dev",          "true",              nullptr};
+    const char* argv[] = {kBubblewrap,
+                          "--die-with-parent",
+                          "--unshare-uts",
+                          "--unshare-ipc",
+                          "--unshare-pid",
+                          "--unshare-net",
+                          "--ro-bind",
+                          "/",
+                          "/",
+                          "--proc",
+                          "/proc",
+                          "--dev",
+                          "/dev",
+                          "true",
+                          nullptr};
     GErrorPtr error;
     if (!g_spawn_async_with_pipes(
             nullptr, const_cast<gchar**>(argv), nullptr,
@@ -111,8 +126,10 @@ std::optional<SandboxFailure> SandboxCheck::finish() {
     std::string said;
     char buffer[512];
     for (ssize_t size; (size = read(said_, buffer, sizeof buffer)) != 0;) {
-        if (size > 0) said.append(buffer, static_cast<size_t>(size));
-        else if (errno != EINTR) break;
+        if (size > 0)
+            said.append(buffer, static_cast<size_t>(size));
+        else if (errno != EINTR)
+            break;
     }
     close(std::exchange(said_, -1));
     int status = 0;
@@ -122,9 +139,10 @@ std::optional<SandboxFailure> SandboxCheck::finish() {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
     return SandboxFailure{
         .bubblewrap_found = true,
-        .bubblewrap_said = !said.empty()        ? said
-                           : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
-                                                 : "ended with status " + std::to_string(WEXITSTATUS(status)),
+        .bubblewrap_said = !said.empty() ? said
+                           : WIFSIGNALED(status)
+                               ? "ended by signal " + std::to_string(WTERMSIG(status))
+                               : "ended with status " + std::to_string(WEXITSTATUS(status)),
         .apparmor_restricts_user_namespaces = apparmor_restricts_user_namespaces(),
         .apparmor_profile_installed = access(kAppArmorProfile, F_OK) == 0,
     };

@@ -164,8 +164,8 @@ GtkShell* running = nullptr;
 }
 
 void show_failure(std::string_view line) {
-    show_failure_dialog(running && running->main_window ? GTK_WINDOW(running->main_window) : nullptr,
-                        line);
+    show_failure_dialog(
+        running && running->main_window ? GTK_WINDOW(running->main_window) : nullptr, line);
 }
 
 int GtkShell::run(int argc, char** argv) {

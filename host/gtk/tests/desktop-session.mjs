@@ -2,7 +2,7 @@
 // program is launched and played through real keyboard input. The test build
 // of the program reports every printed line on standard output, so tests read
 // exact text; the screen is read only for what only pixels show.
-import { spawn, execFile } from "node:child_process";
+import { spawn, spawnSync, execFile } from "node:child_process";
 import {
   chmodSync,
   chownSync,
@@ -17,10 +17,13 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 
 const run = promisify(execFile);
 export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
+// Runs a program with user namespaces refused to it, so that WebKit's sandbox cannot start.
+const WITHOUT_USER_NAMESPACES = new URL("../../../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
 export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
 export const ROOT_WARNING =
@@ -28,6 +31,8 @@ export const ROOT_WARNING =
 // The colours the game's own GTK theme (host/gtk/theme/gtk.css) gives the window.
 export const GAME_THEME = { background: "rgb(0,0,0)", color: "rgb(192,192,192)" };
 export const RUNNING_AS_ROOT = process.getuid() === 0;
+// The line said when the game plays without WebKit's sandbox.
+export const SANDBOX_OFF = /^hollowgatedos: the web sandbox cannot start here \(bubblewrap: .*\), so the game plays without it; .+$/;
 
 function readFirstLine(stream) {
   return new Promise((resolve, reject) => {
@@ -130,9 +135,37 @@ export function descendants(pid) {
   return found;
 }
 
+function killQuietly(pid) {
+  try {
+    process.kill(pid, "SIGKILL");
+  } catch {
+    // already gone
+  }
+}
+
+/**
+ * Where Debian 13's GTK or the engine's sandbox has the bus start the
+ * document portal, its FUSE mount stays in the runtime folder after the
+ * portal has gone; it is let go of lazily, so that the folder can be removed.
+ */
+function unmountEverythingUnder(folder) {
+  const mounts = readFileSync("/proc/self/mountinfo", "utf8")
+    .split("\n")
+    .map((line) => line.split(" ")[4])
+    .filter((path) => path?.startsWith(`${folder}/`))
+    .reverse();
+  for (const mount of mounts) {
+    const ways = [["umount", "--lazy", mount], ["fusermount3", "-u", "-z", mount], ["fusermount", "-u", "-z", mount]];
+    const done = ways.some(([command, ...args]) => spawnSync(command, args, { stdio: "ignore" }).status === 0);
+    if (!done) throw new Error(`cannot unmount ${mount}, which stays in the way of removing ${folder}`);
+  }
+}
+
+const shellQuoted = (word) => `'${word.replaceAll("'", "'\\''")}'`;
+
 /** A launched copy of the program, with what it printed. */
 export class Game {
-  constructor(child) {
+  constructor(child, { terminal = false } = {}) {
     this.child = child;
     this.output = [];
     // Picture lines as drawn: { picture, rows, right, width }.
@@ -146,6 +179,8 @@ export class Game {
     this.windowStyle = null;
     // How each way out of the page ended, where HOLLOWGATE_PROBE_REACH asked for it.
     this.reach = null;
+    // A failure's dialog once it is up: { line, window } (the X window's id).
+    this.dialog = null;
     this.stderr = "";
     let partial = "";
     child.stdout.setEncoding("utf8");
@@ -153,13 +188,19 @@ export class Game {
       const pieces = (partial + chunk).split("\n");
       partial = pieces.pop();
       for (const piece of pieces) {
-        const line = JSON.parse(piece);
+        // Through a terminal, standard error comes this way too.
+        if (terminal && !piece.startsWith("{") && !piece.startsWith('"')) {
+          this.stderr += `${piece.replace(/\r$/, "")}\n`;
+          continue;
+        }
+        const line = JSON.parse(piece.replace(/\r$/, ""));
         if (typeof line === "string") this.output.push(line);
         else if (line.faces) this.faces = line;
         else if (line.viewport) this.viewport = line.viewport;
         else if ("presented" in line) this.presented.push(line.presented);
         else if (line.windowStyle) this.windowStyle = line.windowStyle;
         else if (line.reach) this.reach = line.reach;
+        else if (line.dialog) this.dialog = line.dialog;
         else {
           this.pictures.push(line);
           this.output.push(line.picture);
@@ -305,6 +346,9 @@ export class DesktopSession {
     this.program = join(this.scratch, "hollowgatedos");
     copyFileSync(PROGRAM, this.program);
     chmodSync(this.program, 0o755);
+    this.withoutUserNamespaces = join(this.scratch, "without_user_namespaces");
+    copyFileSync(WITHOUT_USER_NAMESPACES, this.withoutUserNamespaces);
+    chmodSync(this.withoutUserNamespaces, 0o755);
     this.freshProfile();
   }
 
@@ -390,16 +434,37 @@ export class DesktopSession {
 
   /**
    * Starts the program with `envChanges` (undefined removes a variable);
-   * options: program (another executable), args.
+   * options: program (another executable), args, userNamespaces (false
+   * refuses them to the program), terminal (true gives it a pseudo-terminal
+   * for standard input, output and error; what it writes there arrives as
+   * its standard output).
    */
-  launch(envChanges = {}, { program = this.program, args = [] } = {}) {
+  launch(envChanges = {}, { program = this.program, args = [], userNamespaces = true, terminal = false } = {}) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
+    let command = [program, ...args];
+    if (!userNamespaces) command = [this.withoutUserNamespaces, ...command];
+    if (terminal) command = ["script", "--quiet", "--return", "--command", command.map(shellQuoted).join(" "), "/dev/null"];
     const stdin = this.wayland ? "pipe" : "ignore";
     const child = this.#track(
-      spawn(program, args, { env, cwd: this.scratch, stdio: [stdin, "pipe", "pipe"], ...this.#as() }),
+      spawn(command[0], command.slice(1), { env, cwd: this.scratch, stdio: [stdin, "pipe", "pipe"], ...this.#as() }),
     );
-    return new Game(child);
+    return new Game(child, { terminal });
+  }
+
+  /**
+   * Waits for `game`'s failure dialog, checks that it is shown on the
+   * screen, in front, and closes it as a player would; returns its line.
+   */
+  async closeFailureDialog(game) {
+    const { line, window } = await waitFor(() => game.dialog, { what: "the failure dialog", seen: () => game.describe() });
+    const id = `0x${window.toString(16)}`;
+    await waitFor(async () => /Map State: IsViewable/.test((await this.x("xwininfo", "-id", id)).stdout), { what: "the dialog on screen" });
+    await waitFor(async () => Number(await this.activeWindow()) === window, { what: "the dialog in front" });
+    const { stdout: title } = await this.x("xprop", "-id", id, "_NET_WM_NAME");
+    assert.match(title, /= "HollowgateDOS"$/m);
+    await this.x("wmctrl", "-i", "-c", id);
+    return line;
   }
 
   /** Launches the program and waits for its window and its banner. */
@@ -482,6 +547,9 @@ export class DesktopSession {
   }
 
   async stop() {
+    // Services the bus started (an accessibility bus, a document portal)
+    // would outlive it.
+    if (this.bus) for (const { pid } of descendants(this.bus.pid)) killQuietly(pid);
     // Programs first, the display last, each gone before the next is stopped.
     for (const child of this.children.reverse()) {
       if (child.exitCode !== null || child.signalCode !== null) continue;
@@ -489,6 +557,7 @@ export class DesktopSession {
       child.kill(child === this.xvfb ? "SIGTERM" : "SIGKILL");
       await gone;
     }
+    unmountEverythingUnder(this.scratch);
     rmSync(this.scratch, { recursive: true, force: true });
   }
 }

@@ -84,22 +84,32 @@ describe("faults", () => {
     assert.ok(next.running);
   });
 
-  test("a running copy that does not answer makes a second launch give up within seconds", async () => {
-    const first = await session.startGame();
-    first.child.kill("SIGSTOP");
-    try {
-      const started = Date.now();
-      const second = session.launch();
-      const { code, stderr } = await second.end();
-      const took = Date.now() - started;
-      assert.equal(code, 101, second.describe());
-      assert.equal(stderr, "failed to run app: the running copy of hollowgatedos does not answer\n");
-      assert.ok(took < 10000, `gave up after ${took} ms`);
-    } finally {
-      first.child.kill("SIGCONT");
-    }
-    assert.ok((await session.command(first, "dir")).includes("io.SYS"), first.describe());
-  });
+  // Started from the desktop's menu, nobody reads standard error: the line
+  // shows in a dialog too. From a terminal, the line alone.
+  const HUNG_COPY = "failed to run app: the running copy of hollowgatedos does not answer";
+  for (const { from, terminal } of [
+    { from: "without a terminal, with the line in a dialog", terminal: false },
+    { from: "from a terminal, with the line alone", terminal: true },
+  ]) {
+    test(`a running copy that does not answer makes a second launch ${from} give up within seconds`, async () => {
+      const first = await session.startGame();
+      first.child.kill("SIGSTOP");
+      try {
+        const started = Date.now();
+        const second = session.launch({}, { terminal });
+        if (!terminal) assert.equal(await session.closeFailureDialog(second), HUNG_COPY);
+        const took = Date.now() - started;
+        const { code, stderr } = await second.end();
+        assert.equal(code, 101, second.describe());
+        assert.equal(stderr, `${HUNG_COPY}\n`);
+        if (terminal) assert.equal(second.dialog, null, "no dialog from a terminal");
+        assert.ok(took < 10000, `gave up after ${took} ms`);
+      } finally {
+        first.child.kill("SIGCONT");
+      }
+      assert.ok((await session.command(first, "dir")).includes("io.SYS"), first.describe());
+    });
+  }
 
   test("a web process that dies is started again once with the record kept; a second death ends with 101", async () => {
     const game = await session.startGame();
@@ -112,9 +122,11 @@ describe("faults", () => {
 
     await waitFor(() => webProcess(game), { what: "the new web process", seen: () => game.describe() });
     process.kill(webProcess(game).pid, "SIGKILL");
+    const gaveUp = "hollowgatedos: the game's web view stopped again after a restart; giving up";
+    assert.equal(await session.closeFailureDialog(game), gaveUp);
     const { code } = await game.end();
     assert.equal(code, 101, game.describe());
-    assert.deepEqual(game.warnings, ["hollowgatedos: the game's web view stopped again after a restart; giving up"]);
+    assert.deepEqual(game.warnings, [gaveUp]);
   });
 
   // The first load hands the page over in one piece, a reload goes through the
@@ -146,6 +158,7 @@ describe("faults", () => {
     const { code, signal } = await game.end();
     assert.deepEqual({ code, signal }, { code: 101, signal: null }, game.describe());
     assert.deepEqual(game.warnings, ["hollowgatedos: lost the connection to the display"]);
+    assert.equal(game.dialog, null, "no display is left to show a dialog on");
   });
 
   test("a damaged storage file still gives a console that plays", async () => {

@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { DesktopSession, RUNNING_AS_ROOT, SCREEN } from "./desktop-session.mjs";
+import { startListener } from "../../../src/testing/loopback-listener.mjs";
+import { DesktopSession, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const USER_NAME = "hollowgate-player";
 const APP_ID = "var.evuvovezezuvu.zuz";
@@ -58,5 +59,60 @@ describe("as an ordinary user", () => {
     const files = readdirSync(storage);
     assert.ok(files.length > 0, "the record is stored");
     for (const file of files) assert.equal(mode(join(storage, file)) & 0o077, 0, `${file} is private`);
+  });
+});
+
+async function shutDown(game) {
+  await session.type("shutdown");
+  assert.equal((await game.end()).code, 0, game.describe());
+}
+
+const helperNames = (game) => game.helpers().map((helper) => helper.name);
+
+// As kernels, containers and Ubuntu's AppArmor rule do for ordinary users
+// (root needs no user namespace for the sandbox, so this is the user's case).
+describe("user namespaces refused", () => {
+  const ROWS = [
+    { name: "the game plays without the sandbox, says why and keeps the record", env: {}, warnings: [SANDBOX_OFF] },
+    { name: "the player's own WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: no check, no line", env: { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" }, warnings: [] },
+  ];
+  for (const { name, env, warnings } of ROWS) {
+    test(name, async () => {
+      session.freshProfile();
+      const first = await session.startGame(env, { userNamespaces: false });
+      assert.ok(!helperNames(first).includes("bwrap"), `no sandbox: ${helperNames(first).join(", ")}`);
+      assert.ok(helperNames(first).includes("WebKitWebProces"), first.describe());
+      assert.equal(first.warnings.length, warnings.length, first.describe());
+      first.warnings.forEach((line, i) => assert.match(line, warnings[i]));
+      for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.command(first, line);
+      await shutDown(first);
+
+      const second = await session.startGame(env, { userNamespaces: false });
+      assert.ok((await session.command(second, "dir")).includes("decoder.EXE"), second.describe());
+      await shutDown(second);
+    });
+  }
+
+  test("the player's own WEBKIT_FORCE_SANDBOX keeps the sandbox on, and the engine's failure ends the game", async () => {
+    const game = session.launch({ WEBKIT_FORCE_SANDBOX: "1" }, { userNamespaces: false });
+    await session.closeFailureDialog(game);
+    const { code } = await game.end();
+    assert.equal(code, 101, game.describe());
+    assert.equal(game.warnings.length, 1, game.describe());
+    assert.doesNotMatch(game.warnings[0], SANDBOX_OFF);
+  });
+
+  test("without the sandbox the page still reaches nothing outside itself", async () => {
+    const { listener, received, address } = await startListener();
+    try {
+      const game = await session.startGame({ HOLLOWGATE_PROBE_REACH: address }, { userNamespaces: false });
+      assert.match(game.warnings[0] ?? "", SANDBOX_OFF, game.describe());
+      await waitFor(() => game.reach, { what: "the page's attempts to reach out", seen: () => game.describe() });
+      for (const way of ["fetch", "xhr", "webSocket", "image"]) assert.match(game.reach[way], /^refused/, JSON.stringify(game.reach));
+      assert.deepEqual(received, [], "the listener heard nothing");
+      await shutDown(game);
+    } finally {
+      listener.close();
+    }
   });
 });

@@ -47,15 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
                  kStart + "bubblewrap: setting up uid map: Permission denied), so the game plays "
                           "without it; AppArmor restricts user namespaces here: the game's Debian "
                           "package brings an AppArmor profile that allows them"},
-        LineCase{"AppArmorWithTheProfileNotLoaded",
-                 {.bubblewrap_found = true,
-                  .bubblewrap_said = "bwrap: loopback: Failed RTM_NEWADDR: Operation not permitted\n",
-                  .apparmor_restricts_user_namespaces = true,
-                  .apparmor_profile_installed = true},
-                 kStart + "bubblewrap: loopback: Failed RTM_NEWADDR: Operation not permitted), so "
-                          "the game plays without it; AppArmor restricts user namespaces and the "
-                          "game's profile is not loaded: sudo apparmor_parser -r "
-                          "/etc/apparmor.d/hollowgatedos"},
+        LineCase{
+            "AppArmorWithTheProfileNotLoaded",
+            {.bubblewrap_found = true,
+             .bubblewrap_said = "bwrap: loopback: Failed RTM_NEWADDR: Operation not permitted\n",
+             .apparmor_restricts_user_namespaces = true,
+             .apparmor_profile_installed = true},
+            kStart + "bubblewrap: loopback: Failed RTM_NEWADDR: Operation not permitted), so "
+                     "the game plays without it; AppArmor restricts user namespaces and the "
+                     "game's profile is not loaded: sudo apparmor_parser -r "
+                     "/etc/apparmor.d/hollowgatedos"},
         LineCase{"NoBubblewrap",
                  {.bubblewrap_found = false,
                   .bubblewrap_said = {},
