@@ -37,3 +37,7 @@ endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${APP_ID}.svg)
 
+
+# The AppArmor profile is shipped aside: the package's scripts put it where
+# AppArmor loads profiles, only where AppArmor can parse it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/apparmor/hollowgatedos DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/apparmor)
