@@ -18,6 +18,11 @@ inline constexpr int kStartupFailure = 101;
 // standard error and would otherwise print into the middle of it.
 void print_error_line(std::string_view line);
 
+// Run right before every exit: the shell ends what must not outlive the
+// program by even a moment.
+using BeforeExit = void (*)();
+void set_before_exit(BeforeExit before);
+
 // Shows a failure's line to a player who has no standard error to read it on.
 using FailureNotice = void (*)(std::string_view line);
 // From now on fail() also hands its line to `notice` before the program ends.

@@ -2,7 +2,7 @@
 // program is launched and played through real keyboard input. The test build
 // of the program reports every printed line on standard output, so tests read
 // exact text; the screen is read only for what only pixels show.
-import { spawn, spawnSync, execFile } from "node:child_process";
+import { spawn, spawnSync, execFile, execFileSync } from "node:child_process";
 import {
   chmodSync,
   chownSync,
@@ -44,6 +44,22 @@ function readFirstLine(stream) {
     });
     stream.on("end", () => reject(new Error(`stream ended before a line: ${text}`)));
   });
+}
+
+export const ORDINARY_USER = "hollowgate-player";
+
+/** The ordinary user that plays in the tests, created where missing (as root): { name, uid, gid, home }. */
+export function ordinaryUser() {
+  const lookup = () => execFileSync("getent", ["passwd", ORDINARY_USER], { encoding: "utf8" });
+  let entry;
+  try {
+    entry = lookup();
+  } catch {
+    execFileSync("useradd", ["--create-home", "--shell", "/usr/sbin/nologin", ORDINARY_USER]);
+    entry = lookup();
+  }
+  const [name, , uid, gid, , home] = entry.trim().split(":");
+  return { name, uid: Number(uid), gid: Number(gid), home };
 }
 
 /**
@@ -437,9 +453,10 @@ export class DesktopSession {
    * options: program (another executable), args, userNamespaces (false
    * refuses them to the program), terminal (true gives it a pseudo-terminal
    * for standard input, output and error; what it writes there arrives as
-   * its standard output).
+   * its standard output), asRoot (for a launcher that itself becomes the
+   * session's user).
    */
-  launch(envChanges = {}, { program = this.program, args = [], userNamespaces = true, terminal = false } = {}) {
+  launch(envChanges = {}, { program = this.program, args = [], userNamespaces = true, terminal = false, asRoot = false } = {}) {
     const env = { ...this.env, ...envChanges };
     for (const [key, value] of Object.entries(envChanges)) if (value === undefined) delete env[key];
     let command = [program, ...args];
@@ -447,7 +464,7 @@ export class DesktopSession {
     if (terminal) command = ["script", "--quiet", "--return", "--command", command.map(shellQuoted).join(" "), "/dev/null"];
     const stdin = this.wayland ? "pipe" : "ignore";
     const child = this.#track(
-      spawn(command[0], command.slice(1), { env, cwd: this.scratch, stdio: [stdin, "pipe", "pipe"], ...this.#as() }),
+      spawn(command[0], command.slice(1), { env, cwd: this.scratch, stdio: [stdin, "pipe", "pipe"], ...(asRoot ? {} : this.#as()) }),
     );
     return new Game(child, { terminal });
   }

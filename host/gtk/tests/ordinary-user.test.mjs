@@ -2,27 +2,12 @@
 // set-up creates such a user; anyone else already is one.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
 
-const USER_NAME = "hollowgate-player";
 const APP_ID = "var.evuvovezezuvu.zuz";
-
-function ordinaryUser() {
-  const lookup = () => execFileSync("getent", ["passwd", USER_NAME], { encoding: "utf8" });
-  let entry;
-  try {
-    entry = lookup();
-  } catch {
-    execFileSync("useradd", ["--create-home", "--shell", "/usr/sbin/nologin", USER_NAME]);
-    entry = lookup();
-  }
-  const [name, , uid, gid, , home] = entry.trim().split(":");
-  return { name, uid: Number(uid), gid: Number(gid), home };
-}
 
 let session;
 let home;
@@ -45,11 +30,13 @@ describe("as an ordinary user", () => {
     for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.command(first, line);
     await session.type("shutdown");
     assert.equal((await first.end()).code, 0, first.describe());
+    assert.equal(first.stderr, "", "a normal run says nothing on standard error");
 
     const second = await session.startGame();
     assert.ok((await session.command(second, "dir")).includes("decoder.EXE"), second.describe());
     await session.type("shutdown");
     assert.equal((await second.end()).code, 0, second.describe());
+    assert.equal(second.stderr, "", "a normal run says nothing on standard error");
 
     const dataFolder = join(home, ".local/share", APP_ID);
     const mode = (path) => statSync(path).mode & 0o777;
