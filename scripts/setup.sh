@@ -21,6 +21,8 @@ packages=(
   chromium xvfb openbox xdotool x11-utils wmctrl dbus dbus-x11 xauth imagemagick weston
   at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream lintian
+  # a Debian 13 tree to install and play the package in
+  debootstrap
   # showing where two builds that should be the same differ
   diffoscope-minimal
   "$@"

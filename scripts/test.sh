@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test suite: host unit tests (also under
 # sanitizers), a short run of each fuzz target, page tests in headless
 # Chromium, desktop and fault tests of the built program under Xvfb, the
-# Debian package installed, played and removed again, the Windows build
+# Debian package installed, played and removed again, here and in a Debian 13
+# tree (made from Debian's archive and kept between runs), the Windows build
 # tested under wine, and everything we publish built a second time elsewhere
 # to compare (where the machine has the dotnet client that fetches
 # Microsoft's WebView2 SDK; without it, the run ends by saying so).
@@ -15,7 +16,22 @@ scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 npm test
 (. scripts/reproducible-build.sh && cd build && cpack -G DEB)
-node --test host/packaging/
+# Where no Debian 13 tree can be had here, its tests are skipped, and said so.
+debian13=1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "test.sh: the Debian 13 tests are not run: making and entering its tree needs root" >&2
+  debian13=0
+else
+  status=0
+  scripts/debian13/make-tree.sh || status=$?
+  if [ "$status" -eq 75 ]; then
+    echo "test.sh: the Debian 13 tests are not run (the line above says why)" >&2
+    debian13=0
+  elif [ "$status" -ne 0 ]; then
+    exit "$status"
+  fi
+fi
+HOLLOWGATE_DEBIAN13=$debian13 node --test host/packaging/
 if command -v dotnet >/dev/null; then
   scripts/test-windows.sh
   node --test scripts/

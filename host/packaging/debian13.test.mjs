@@ -15,7 +15,7 @@ const run = promisify(execFile);
 const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
 const ENTER = join(ROOT, "scripts/debian13/enter.sh");
-const READY = existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
+const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
 
 /** Runs a command inside the tree as root; resolves to { stdout, stderr }. */
