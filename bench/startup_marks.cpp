@@ -7,9 +7,13 @@
 //   session bus (connected), registration (GApplication), web context,
 //   window shown, load requested, load started and page loaded (the first
 //   load's WEBKIT_LOAD_STARTED and WEBKIT_LOAD_FINISHED: the page-load phase).
+// The game's sandbox check, where a program makes one: bubblewrap started,
+// and the wait for its answer (begun, answered), the check's whole cost on
+// the start-up's critical path.
 // Each step is marked the first time only.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +26,7 @@
 namespace {
 
 FILE* marks = nullptr;
+pid_t sandbox_check = 0;
 
 void mark(const char* step) {
     static std::set<std::string> marked;
@@ -130,6 +135,30 @@ void webkit_web_view_load_bytes(WebKitWebView* view, GBytes* bytes, const gchar*
     real<void (*)(WebKitWebView*, GBytes*, const gchar*, const gchar*, const gchar*)>(
         "webkit_web_view_load_bytes")(view, bytes, mime_type, encoding, base_uri);
     mark("load requested");
+}
+
+gboolean g_spawn_async_with_pipes(const gchar* folder, gchar** argv, gchar** envp,
+                                  GSpawnFlags flags, GSpawnChildSetupFunc setup, gpointer data,
+                                  GPid* pid, gint* input, gint* output, gint* error_output,
+                                  GError** error) {
+    const gboolean spawned =
+        real<gboolean (*)(const gchar*, gchar**, gchar**, GSpawnFlags, GSpawnChildSetupFunc,
+                          gpointer, GPid*, gint*, gint*, gint*, GError**)>(
+            "g_spawn_async_with_pipes")(folder, argv, envp, flags, setup, data, pid, input, output,
+                                        error_output, error);
+    if (spawned && pid && std::string_view(argv[0]).ends_with("/bwrap")) {
+        sandbox_check = *pid;
+        mark("sandbox check started");
+    }
+    return spawned;
+}
+
+pid_t waitpid(pid_t pid, int* status, int options) {
+    const bool checking = sandbox_check != 0 && pid == sandbox_check;
+    if (checking) mark("sandbox check awaited");
+    const pid_t ended = real<pid_t (*)(pid_t, int*, int)>("waitpid")(pid, status, options);
+    if (checking) mark("sandbox check answered");
+    return ended;
 }
 
 GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher, const gchar* const* argv,

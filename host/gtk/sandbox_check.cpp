@@ -123,19 +123,21 @@ SandboxCheck::~SandboxCheck() {
 
 std::optional<SandboxFailure> SandboxCheck::finish() {
     if (child_ <= 0) return std::exchange(failure_, std::nullopt);
-    std::string said;
-    char buffer[512];
-    for (ssize_t size; (size = read(said_, buffer, sizeof buffer)) != 0;) {
-        if (size > 0)
-            said.append(buffer, static_cast<size_t>(size));
-        else if (errno != EINTR)
-            break;
-    }
-    close(std::exchange(said_, -1));
+    // Its few words fit the pipe: they are read once it has ended.
     int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
     child_ = 0;
+    std::string said;
+    char buffer[512];
+    for (ssize_t size; (size = read(said_, buffer, sizeof buffer)) != 0;) {
+        if (size > 0) {
+            said.append(buffer, static_cast<size_t>(size));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(std::exchange(said_, -1));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
     return SandboxFailure{
         .bubblewrap_found = true,
