@@ -56,5 +56,6 @@ describe("the game on Wayland", () => {
     assert.deepEqual({ code, signal }, { code: 101, signal: null }, game.describe());
     // The web process, a client of the compositor too, may add GTK's own message.
     assert.deepEqual(game.warnings, ["hollowgatedos: lost the connection to the display"]);
+    assert.equal(game.dialog, null, "no display is left to show a dialog on");
   });
 });
