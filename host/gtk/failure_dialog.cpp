@@ -1,5 +1,6 @@
 #include "failure_dialog.h"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,7 +17,7 @@ bool has_terminal() {
     return isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
 }
 
-void show_failure_dialog(GtkWindow* parent, std::string_view line) {
+void show_failure_dialog(std::string_view line) {
     // A failure while the dialog is up (the dialog runs the event loop) ends
     // the program with the first line shown.
     static bool showing = false;
@@ -24,7 +25,7 @@ void show_failure_dialog(GtkWindow* parent, std::string_view line) {
     showing = true;
     // A dialog is seen as the desktop draws every other one.
     follow_desktop_theme(gdk_screen_get_default());
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_CLOSE, "%s", std::string(line).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(kDisplayName).c_str());
     gtk_widget_show_all(dialog);

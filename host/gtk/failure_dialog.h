@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <string_view>
 
 namespace hollowgate {
@@ -11,7 +9,7 @@ namespace hollowgate {
 bool has_terminal();
 
 // Shows a failure's one line in a message dialog with the game's title and
-// one button, over `parent` if there is one, and returns once it is closed.
-void show_failure_dialog(GtkWindow* parent, std::string_view line);
+// one button, and returns once it is closed.
+void show_failure_dialog(std::string_view line);
 
 }  // namespace hollowgate

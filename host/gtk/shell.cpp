@@ -164,9 +164,10 @@ GtkShell* running = nullptr;
     fail_while_running("lost the connection to the display");
 }
 
+// The game is over: its window, whose page may be gone, makes way for the dialog.
 void show_failure(std::string_view line) {
-    show_failure_dialog(
-        running && running->main_window ? GTK_WINDOW(running->main_window) : nullptr, line);
+    if (running && running->main_window) gtk_widget_hide(running->main_window);
+    show_failure_dialog(line);
 }
 
 int GtkShell::run(int argc, char** argv) {
