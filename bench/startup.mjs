@@ -28,6 +28,7 @@ if (process.env.STARTUP_EARLIER_GAME) programs["earlier game"] = () => [process.
 const names = Object.keys(programs);
 const STEPS = [
   "libraries loaded",
+  "sandbox check starting",
   "sandbox check started",
   "gtk_init",
   "accessibility root",
@@ -126,5 +127,6 @@ for (const step of STEPS) {
 console.log(`| first text | ${names.map((name) => ms(median(firstText(name)))).join(" | ")} |`);
 const phase = (name, from, to) => median(rounds.map((round) => round[name].steps?.[to] - round[name].steps?.[from]).filter((d) => !Number.isNaN(d)));
 console.log(`| page-load phase (load started → page loaded) | ${names.map((name) => ms(phase(name, "load started", "page loaded"))).join(" | ")} |`);
-// What the check costs the start: only the time spent waiting for its answer.
-console.log(`| sandbox check, waited for its answer | ${names.map((name) => ms(phase(name, "sandbox check awaited", "sandbox check answered"))).join(" | ")} |`);
+// What the check costs the start: starting bubblewrap, and waiting for its answer.
+console.log(`| sandbox check: starting bubblewrap | ${names.map((name) => ms(phase(name, "sandbox check starting", "sandbox check started"))).join(" | ")} |`);
+console.log(`| sandbox check: waiting for its answer | ${names.map((name) => ms(phase(name, "sandbox check awaited", "sandbox check answered"))).join(" | ")} |`);

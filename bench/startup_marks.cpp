@@ -7,9 +7,9 @@
 //   session bus (connected), registration (GApplication), web context,
 //   window shown, load requested, load started and page loaded (the first
 //   load's WEBKIT_LOAD_STARTED and WEBKIT_LOAD_FINISHED: the page-load phase).
-// The game's sandbox check, where a program makes one: bubblewrap started,
-// and the wait for its answer (begun, answered), the check's whole cost on
-// the start-up's critical path.
+// The game's sandbox check, where a program makes one: bubblewrap starting
+// and started, and the wait for its answer (begun, answered): the spawn and
+// the wait are the check's whole cost on the start-up's critical path.
 // Each step is marked the first time only.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -141,12 +141,14 @@ gboolean g_spawn_async_with_pipes(const gchar* folder, gchar** argv, gchar** env
                                   GSpawnFlags flags, GSpawnChildSetupFunc setup, gpointer data,
                                   GPid* pid, gint* input, gint* output, gint* error_output,
                                   GError** error) {
+    const bool checking = std::string_view(argv[0]).ends_with("/bwrap");
+    if (checking) mark("sandbox check starting");
     const gboolean spawned =
         real<gboolean (*)(const gchar*, gchar**, gchar**, GSpawnFlags, GSpawnChildSetupFunc,
                           gpointer, GPid*, gint*, gint*, gint*, GError**)>(
             "g_spawn_async_with_pipes")(folder, argv, envp, flags, setup, data, pid, input, output,
                                         error_output, error);
-    if (spawned && pid && std::string_view(argv[0]).ends_with("/bwrap")) {
+    if (checking && spawned && pid) {
         sandbox_check = *pid;
         mark("sandbox check started");
     }
