@@ -9,7 +9,6 @@ import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 const ROOT = new URL("..", import.meta.url).pathname;
@@ -27,7 +26,10 @@ const git = (...args) => execFileSync("git", ["-C", ROOT, ...args], { encoding: 
 const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
 
 describe("a second build", () => {
-  const scratch = mkdtempSync(join(tmpdir(), "hollowgate-second-build-"));
+  // Beside the first build, on the same file system: CPack counts each
+  // folder's size as the file system gives it in the .deb's Installed-Size,
+  // and a tmpfs /tmp (Debian 13's default) gives other sizes than ext4.
+  const scratch = mkdtempSync(join(ROOT, "build-second-"));
   const second = join(scratch, "elsewhere");
   before(() => {
     // Tracked files as they stand, committed or not.
