@@ -93,11 +93,15 @@ SandboxCheck SandboxCheck::start() {
                           "/dev",
                           "true",
                           nullptr};
+    // Left open, descriptors let GLib spawn without copying this process,
+    // which has the engine's libraries mapped by now: a third of the time on
+    // the critical path (bench/README.md). Only `true` runs with them, inside
+    // the sandbox.
     GErrorPtr error;
     if (!g_spawn_async_with_pipes(
             nullptr, const_cast<gchar**>(argv), nullptr,
             static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                     G_SPAWN_STDIN_FROM_DEV_NULL),
+                                     G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
             nullptr, nullptr, &check.child_, nullptr, nullptr, &check.said_, GErrorOut(error))) {
         check.failure_ = SandboxFailure{.bubblewrap_found = false,
                                         .bubblewrap_said = {},
