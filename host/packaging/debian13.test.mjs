@@ -8,7 +8,6 @@ import { execFile } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { setTimeout as sleep } from "node:timers/promises";
 import { DesktopSession, ordinaryUser, SANDBOX_OFF, waitFor } from "../gtk/tests/desktop-session.mjs";
 
 const run = promisify(execFile);
@@ -97,8 +96,8 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
 
         const first = launch();
         await session.waitForVisibleLines(2, first);
-        await sleep(300); // the page takes the keyboard a moment after the banner
-        assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
+        await first.waitForKeyboard();
+                assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
         await play(first, "help", 2 + 5);
         await play(first, "reboot", 2);
         await play(first, "dir", 2 + 1 + 4);
@@ -112,7 +111,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
 
         const second = launch();
         await session.waitForVisibleLines(2, second);
-        await sleep(300);
+        await second.waitForKeyboard();
         await play(second, "dir", 2 + 1 + 5); // decoder.EXE too
         await session.type("shutdown");
         assert.equal((await second.end()).code, 0, second.describe());

@@ -6,7 +6,6 @@ import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
-import { setTimeout as sleep } from "node:timers/promises";
 import { DesktopSession, waitFor } from "../gtk/tests/desktop-session.mjs";
 
 const run = promisify(execFile);
@@ -82,8 +81,8 @@ describe("the Debian package", () => {
       const { stdout } = await session.x("xprop", "-id", window, "WM_CLASS");
       assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
       await session.waitForVisibleLines(2, game);
-      await sleep(300); // the page takes the keyboard a moment after the banner
-      await session.type("help");
+      await game.waitForKeyboard();
+            await session.type("help");
       await session.waitForVisibleLines(7, game);
       await session.type("shutdown");
       assert.equal((await game.end()).code, 0, game.describe());

@@ -151,6 +151,21 @@ export function descendants(pid) {
   return found;
 }
 
+/** The CPU time the processes have used so far, in clock ticks. */
+function cpuTicks(processes) {
+  let ticks = 0;
+  for (const { pid } of processes) {
+    try {
+      // utime and stime, the 14th and 15th fields: the 12th and 13th after the name.
+      const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return ticks;
+}
+
 function killQuietly(pid) {
   try {
     process.kill(pid, "SIGKILL");
@@ -267,7 +282,27 @@ export class Game {
    */
   async waitForConsole(from = 0) {
     await this.waitForText(BANNER, from);
+    await this.waitForKeyboard();
+  }
+
+  /**
+   * Waits, once the banner is on screen, until the page has taken the
+   * keyboard: its timer fires 50 ms after the banner, later where the web
+   * process is still busy, so the program and its helpers must have gone
+   * quiet (no CPU time over a quarter second) as well.
+   */
+  async waitForKeyboard() {
     await sleep(300);
+    let before = cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
+    await waitFor(
+      () => {
+        const now = cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
+        const quiet = now - before <= 1;
+        before = now;
+        return quiet;
+      },
+      { interval: 250, what: "the program to go quiet", seen: () => this.describe() },
+    );
   }
 
   /** Waits for `lines` to appear, in order, after line number `from`. */
