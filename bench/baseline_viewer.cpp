@@ -10,7 +10,10 @@
 // through a URI scheme of its own, and a user script with a message handler.
 // With --game-theme it draws with the game's own small GTK theme, as the game
 // does, to show what the floor would gain from it.
+// With --engine-defaults it leaves the engine as it comes (the sandbox still
+// on): the floor any program with this engine starts from.
 // Usage: baseline_viewer <page.html> <profile folder> [--design-needs] [--game-theme]
+//                        [--engine-defaults]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -37,17 +40,19 @@ void answer_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer
 int main(int argc, char** argv) {
     bool needs = false;
     bool game_theme = false;
+    bool engine_defaults = false;
     for (int i = 3; i < argc; ++i) {
         needs = needs || std::strcmp(argv[i], "--design-needs") == 0;
         game_theme = game_theme || std::strcmp(argv[i], "--game-theme") == 0;
+        engine_defaults = engine_defaults || std::strcmp(argv[i], "--engine-defaults") == 0;
     }
-    if (argc < 3 || argc - 3 != int(needs) + int(game_theme)) {
+    if (argc < 3 || argc - 3 != int(needs) + int(game_theme) + int(engine_defaults)) {
         std::fprintf(stderr,
                      "usage: baseline_viewer <page.html> <profile folder> [--design-needs] "
-                     "[--game-theme]\n");
+                     "[--game-theme] [--engine-defaults]\n");
         return 2;
     }
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (!engine_defaults) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (game_theme) hollowgate::use_game_theme();
     gtk_init(nullptr, nullptr);
     if (needs) {
@@ -66,7 +71,9 @@ int main(int argc, char** argv) {
         "base-data-directory", data, "base-cache-directory", cache, nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     webkit_web_context_set_sandbox_enabled(context, TRUE);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (!engine_defaults) {
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (needs) {
@@ -92,10 +99,12 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_enable_webgl(settings, FALSE);
+    if (!engine_defaults) {
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_webgl(settings, FALSE);
+    }
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), needs ? "floor://app/index.html" : uri);
     gtk_widget_show_all(window);

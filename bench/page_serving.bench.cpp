@@ -19,7 +19,8 @@ void serve(benchmark::State& state, const char* path) {
 
 void unpack_only(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(hollowgate::brotli_decompress(hollowgate::embedded::compressed_page()));
+        benchmark::DoNotOptimize(
+            hollowgate::brotli_decompress(hollowgate::embedded::compressed_page()));
     }
 }
 

@@ -1,15 +1,20 @@
-// Start-up of the game against the engine's floor (bench/baseline_viewer.cpp),
-// against the floor plus the game's design needs (baseline_viewer
-// --design-needs) and against the floor drawing with the game's own GTK theme
-// (--game-theme), in interleaved rounds: each round starts all four, in an
-// order shuffled for that round, each on a fresh virtual desktop with fresh
-// data folders. Prints the medians, each program's difference from the floor
-// paired within the round (median and IQR; from exec and from gtk_init's
-// return), in how many rounds each was the faster of the pair, and a
-// timeline of the start-up steps of each.
-// Usage: [STARTUP_EARLIER_GAME=<program>] node bench/startup.mjs [rounds]
+// Start-up of the game against the engine's floors, in interleaved rounds:
+// each round starts every program, in an order shuffled for that round, each
+// on a fresh virtual desktop with fresh data folders. The floors are
+// bench/baseline_viewer: with the engine's default settings ("default
+// floor"), with the game's engine settings ("floor"), plus the game's design
+// needs (--design-needs) and drawing with the game's own GTK theme
+// (--game-theme). Prints the medians, each program's difference from a floor
+// paired within the round (median, median ratio and IQR; from exec and from
+// gtk_init's return), in how many rounds each was the faster of the pair, a
+// timeline of the start-up steps of each, its web process's own included,
+// and the memory (PSS and RSS) of each program's processes two seconds after
+// its input took a key.
+// Usage: [STARTUP_PROGRAMS=<name>,<name>...] [STARTUP_EARLIER_GAME=<program>]
+//        node bench/startup.mjs [rounds]
 // (bench/run.sh builds what it needs first; 40 rounds by default)
 import { execFile } from "node:child_process";
+import { copyFileSync, mkdirSync, rmSync } from "node:fs";
 import { promisify } from "node:util";
 import { DesktopSession } from "../host/gtk/tests/desktop-session.mjs";
 
@@ -17,15 +22,32 @@ const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;
 const ROUNDS = Number(process.argv[2] ?? 40);
 const page = `${root}build-bench/page/index.html`;
-const programs = {
-  floor: (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile()],
-  "floor + needs": (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile(), "--design-needs"],
-  "floor + theme": (session) => [`${root}build-bench/bench/baseline_viewer`, page, session.freshProfile(), "--game-theme"],
+const viewer = `${root}build-bench/bench/baseline_viewer`;
+let programs = {
+  "default floor": (session) => [viewer, page, session.freshProfile(), "--engine-defaults"],
+  floor: (session) => [viewer, page, session.freshProfile()],
+  "floor + needs": (session) => [viewer, page, session.freshProfile(), "--design-needs"],
+  "floor + theme": (session) => [viewer, page, session.freshProfile(), "--game-theme"],
   game: () => [`${root}build-bench/host/gtk/hollowgatedos`],
 };
 // STARTUP_EARLIER_GAME names another build of the game, to compare the two in the same rounds.
 if (process.env.STARTUP_EARLIER_GAME) programs["earlier game"] = () => [process.env.STARTUP_EARLIER_GAME];
+// STARTUP_PROGRAMS keeps only the named ones, for shorter rounds.
+if (process.env.STARTUP_PROGRAMS) {
+  const kept = process.env.STARTUP_PROGRAMS.split(",");
+  programs = Object.fromEntries(Object.entries(programs).filter(([name]) => kept.includes(name)));
+}
 const names = Object.keys(programs);
+// The web process's sandbox shows it /usr/local/lib, not the build folder.
+const WEB_MARKS_FOLDER = "/usr/local/lib/hollowgate-bench";
+let webMarks = [];
+try {
+  mkdirSync(WEB_MARKS_FOLDER, { recursive: true });
+  copyFileSync(`${root}build-bench/bench/libstartup_marks.so`, `${WEB_MARKS_FOLDER}/libstartup_marks.so`);
+  webMarks = ["--web-marks", `${WEB_MARKS_FOLDER}/libstartup_marks.so`];
+} catch (error) {
+  console.error(`startup.mjs: no web process timeline (${error.message})`);
+}
 const STEPS = [
   "libraries loaded",
   "sandbox check starting",
@@ -71,7 +93,7 @@ for (let round = 0; round < ROUNDS; round++) {
     try {
       const { stdout } = await run(
         `${root}build-bench/bench/startup_probe`,
-        ["--marks", `${root}build-bench/bench/libstartup_marks.so`, ...programs[name](session)],
+        ["--marks", `${root}build-bench/bench/libstartup_marks.so`, ...webMarks, "--memory", ...programs[name](session)],
         { env: session.env },
       );
       result[name] = JSON.parse(stdout);
@@ -83,6 +105,7 @@ for (let round = 0; round < ROUNDS; round++) {
   process.stderr.write(`round ${round + 1}/${ROUNDS}\r`);
 }
 process.stderr.write("\n");
+rmSync("/usr/local/lib/hollowgate-bench", { recursive: true, force: true });
 
 const firstText = (name) => rounds.map((round) => round[name].first_text_ms);
 console.log(`| start-up, ${ROUNDS} rounds | ${names.join(" | ")} |`);
@@ -91,25 +114,31 @@ console.log(`| exec → first text, median (ms) | ${names.map((name) => ms(media
 console.log(`| exec → input takes keys, median (ms) | ${names.map((name) => ms(median(rounds.map((round) => round[name].input_ms)))).join(" | ")} |`);
 console.log("");
 const pairedTable = (title, time) => {
-  console.log(`| ${title} | median (ms) | IQR (ms) | faster in |`);
+  console.log(`| ${title} | median (ms) (median ratio) | IQR (ms) | faster in |`);
   console.log("|---|---|---|---|");
   for (const [name, against] of pairs) {
     const differences = rounds.map((round) => time(round[name]) - time(round[against]));
     const faster = differences.filter((difference) => difference < 0).length;
+    const ratio = median(rounds.map((round) => time(round[name]) / time(round[against])));
     console.log(
-      `| ${name} − ${against} | ${ms(median(differences))} | ${ms(quantile(differences, 0.25))} to ${ms(quantile(differences, 0.75))} | ${faster} of ${ROUNDS} rounds |`,
+      `| ${name} − ${against} | ${ms(median(differences))} (${ratio.toFixed(2)}×) | ${ms(quantile(differences, 0.25))} to ${ms(quantile(differences, 0.75))} | ${faster} of ${ROUNDS} rounds |`,
     );
   }
   console.log("");
 };
 const pairs = [
+  ["game", "default floor"],
+  ["floor", "default floor"],
   ["floor + needs", "floor"],
   ["floor + theme", "floor"],
   ["game", "floor"],
   ["game", "floor + needs"],
   ["game", "floor + theme"],
-];
-if (programs["earlier game"]) pairs.push(["earlier game", "floor"], ["game", "earlier game"]);
+].filter((pair) => pair.every((name) => names.includes(name)));
+if (programs["earlier game"]) {
+  for (const floor of ["default floor", "floor"]) if (names.includes(floor)) pairs.push(["earlier game", floor]);
+  pairs.push(["game", "earlier game"]);
+}
 pairedTable("first text, paired within the round", (result) => result.first_text_ms);
 // The same pairs counted from gtk_init's return: loading the libraries and
 // starting GTK are the same code in every program and the noisiest steps here.
@@ -124,9 +153,40 @@ for (const step of STEPS) {
   });
   console.log(`| ${step} | ${cells.join(" | ")} |`);
 }
+// The web process's own steps, in the order of their medians.
+const webSteps = [...new Set(rounds.flatMap((round) => names.flatMap((name) => Object.keys(round[name].steps ?? {}))))]
+  .filter((step) => step.startsWith("web process: "))
+  .map((step) => [step, median(rounds.flatMap((round) => names.map((name) => round[name].steps?.[step])).filter((t) => t !== undefined))])
+  .sort((a, b) => a[1] - b[1])
+  .map(([step]) => step);
+for (const step of webSteps) {
+  const cells = names.map((name) => {
+    const times = rounds.map((round) => round[name].steps?.[step]).filter((time) => time !== undefined);
+    if (!times.length) return "–";
+    return times.length < ROUNDS ? `${ms(median(times))} (${times.length} rounds)` : ms(median(times));
+  });
+  console.log(`| ${step} | ${cells.join(" | ")} |`);
+}
 console.log(`| first text | ${names.map((name) => ms(median(firstText(name)))).join(" | ")} |`);
 const phase = (name, from, to) => median(rounds.map((round) => round[name].steps?.[to] - round[name].steps?.[from]).filter((d) => !Number.isNaN(d)));
 console.log(`| page-load phase (load started → page loaded) | ${names.map((name) => ms(phase(name, "load started", "page loaded"))).join(" | ")} |`);
 // What the check costs the start: starting bubblewrap, and waiting for its answer.
 console.log(`| sandbox check: starting bubblewrap | ${names.map((name) => ms(phase(name, "sandbox check starting", "sandbox check started"))).join(" | ")} |`);
 console.log(`| sandbox check: waiting for its answer | ${names.map((name) => ms(phase(name, "sandbox check awaited", "sandbox check answered"))).join(" | ")} |`);
+
+// Memory two seconds after the input took a key: each process's PSS and RSS
+// (processes of one name summed within the round), medians over the rounds.
+const memory = (result, kind, process) =>
+  (result.memory ?? []).filter((entry) => !process || entry.process === process).reduce((sum, entry) => sum + entry[kind], 0);
+const mb = (kb) => (kb / 1024).toFixed(1);
+const processNames = [...new Set(rounds.flatMap((round) => names.flatMap((name) => (round[name].memory ?? []).map((entry) => entry.process))))];
+const memoryCell = (name, process) =>
+  ["pss_kb", "rss_kb"].map((kind) => mb(median(rounds.map((round) => memory(round[name], kind, process))))).join(" / ");
+console.log(`| memory, median MB: PSS / RSS | ${names.join(" | ")} |`);
+console.log(`|---|${names.map(() => "---|").join("")}`);
+for (const process of processNames) console.log(`| ${process} | ${names.map((name) => memoryCell(name, process)).join(" | ")} |`);
+console.log(`| **total** | ${names.map((name) => memoryCell(name)).join(" | ")} |`);
+if (names.includes("default floor")) {
+  const ratio = (name) => median(rounds.map((round) => memory(round[name], "pss_kb") / memory(round["default floor"], "pss_kb")));
+  console.log(`| total PSS ÷ the default floor's, median of the rounds | ${names.map((name) => ratio(name).toFixed(2)).join(" | ")} |`);
+}

@@ -3,13 +3,18 @@
 //   input: a key typed into the console shows in its input line.
 // Keys ('x') are sent with XTest every 10 ms until one shows; the screen is
 // sampled every 2 ms. With --marks, the given startup_marks library is
-// preloaded into the program, and the time of each start-up step it marks is
-// reported too ("steps": {"gtk_init": ms, ...}). Prints one JSON line, then
-// kills the program.
-// Usage: startup_probe [--marks <libstartup_marks.so>] <program> [arguments...]
+// preloaded into the program (and, with --web-marks, the named copy of it
+// into its web process), and the time of each start-up step it marks is
+// reported too ("steps": {"gtk_init": ms, "web process: main": ms, ...}).
+// With --memory, two seconds after the input has taken a key, the PSS and RSS
+// of the program and of each process below it ("memory": [{"process",
+// "pss_kb", "rss_kb"}, ...]). Prints one JSON line, then kills the program.
+// Usage: startup_probe [--marks <libstartup_marks.so> [--web-marks <copy>]]
+//                      [--memory] <program> [arguments...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,44 +81,106 @@ double elapsed_ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-// The steps marked in `path` as JSON members, in milliseconds after `start`.
+// The steps marked in `path` as JSON members, in milliseconds after `start`;
+// the program's other lines of standard error go on to ours.
 std::string steps_since(const std::string& path, Clock::time_point start) {
     const auto start_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     std::ifstream marks(path);
     std::string members;
     std::string line;
+    const std::string prefix = "startup-mark ";
     while (std::getline(marks, line)) {
         const std::size_t space = line.rfind(' ');
-        if (space == std::string::npos) continue;
+        if (!line.starts_with(prefix) || space == std::string::npos) {
+            std::cerr << line << '\n';
+            continue;
+        }
         const double ms = (std::stoll(line.substr(space + 1)) - start_ns) / 1e6;
-        char member[128];
+        char member[160];
         std::snprintf(member, sizeof member, "%s\"%s\": %.1f", members.empty() ? "" : ", ",
-                      line.substr(0, space).c_str(), ms);
+                      line.substr(prefix.size(), space - prefix.size()).c_str(), ms);
         members += member;
     }
     return members;
+}
+
+// Children are listed by the thread that started them: every thread's.
+std::vector<pid_t> processes_below(pid_t parent) {
+    std::vector<pid_t> found;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(parent) + "/task";
+    std::error_code ended;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ended)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        while (children >> child) {
+            found.push_back(child);
+            for (pid_t below : processes_below(child)) found.push_back(below);
+        }
+    }
+    return found;
+}
+
+// "Pss:" and "Rss:" of smaps_rollup, in kB.
+std::string memory_of(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string name;
+    std::getline(std::ifstream(proc + "/comm"), name);
+    std::ifstream rollup(proc + "/smaps_rollup");
+    long pss = -1;
+    long rss = -1;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.starts_with("Pss:")) pss = std::stol(line.substr(4));
+        if (line.starts_with("Rss:")) rss = std::stol(line.substr(4));
+    }
+    if (pss < 0) return "";
+    char entry[160];
+    std::snprintf(entry, sizeof entry, "{\"process\": \"%s\", \"pss_kb\": %ld, \"rss_kb\": %ld}",
+                  name.c_str(), pss, rss);
+    return entry;
+}
+
+std::string memory_of_tree(pid_t program) {
+    std::string entries = memory_of(program);
+    for (pid_t pid : processes_below(program)) {
+        const std::string entry = memory_of(pid);
+        if (!entry.empty()) entries += ", " + entry;
+    }
+    return entries;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* marks_library = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--marks") == 0) {
-        marks_library = argv[2];
-        argc -= 2;
-        argv += 2;
+    const char* web_marks_library = nullptr;
+    bool memory = false;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        const std::string_view option(argv[first]);
+        if (option == "--memory") {
+            memory = true;
+        } else if (option == "--marks" && first + 1 < argc) {
+            marks_library = argv[++first];
+        } else if (option == "--web-marks" && first + 1 < argc) {
+            web_marks_library = argv[++first];
+        } else {
+            break;
+        }
     }
-    if (argc < 2) {
+    if (first >= argc || (web_marks_library && !marks_library)) {
         std::fprintf(stderr,
-                     "usage: startup_probe [--marks <libstartup_marks.so>] <program> [arguments...]\n");
+                     "usage: startup_probe [--marks <libstartup_marks.so> [--web-marks <copy>]] "
+                     "[--memory] <program> [arguments...]\n");
         return 2;
     }
     char marks_file[] = "/tmp/startup-marks-XXXXXX";
+    int marks_fd = -1;
     if (marks_library) {
-        const int created = mkstemp(marks_file);
-        if (created < 0) return 1;
-        close(created);
+        marks_fd = mkstemp(marks_file);
+        if (marks_fd < 0) return 1;
+        fcntl(marks_fd, F_SETFL, O_APPEND);
     }
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
@@ -129,9 +200,12 @@ int main(int argc, char** argv) {
         setpgid(0, 0);
         if (marks_library) {
             setenv("LD_PRELOAD", marks_library, 1);
-            setenv("STARTUP_MARKS_FILE", marks_file, 1);
+            setenv("STARTUP_MARKS_PROGRAM", "1", 1);
+            if (web_marks_library) setenv("STARTUP_MARKS_WEB_PRELOAD", web_marks_library, 1);
+            // The marks come on standard error, the web process's too.
+            dup2(marks_fd, STDERR_FILENO);
         }
-        execvp(argv[1], argv + 1);
+        execvp(argv[first], argv + first);
         _exit(127);
     }
     std::optional<double> first_text;
@@ -150,14 +224,20 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    std::string memory_entries;
+    if (memory && input) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        memory_entries = ", \"memory\": [" + memory_of_tree(child) + "]";
+    }
     kill(-child, SIGKILL);
     waitpid(child, nullptr, 0);
     std::string steps;
     if (marks_library) {
         steps = ", \"steps\": {" + steps_since(marks_file, start) + "}";
+        close(marks_fd);
         unlink(marks_file);
     }
-    std::printf("{\"first_text_ms\": %.1f, \"input_ms\": %.1f%s}\n", first_text.value_or(-1),
-                input.value_or(-1), steps.c_str());
+    std::printf("{\"first_text_ms\": %.1f, \"input_ms\": %.1f%s%s}\n", first_text.value_or(-1),
+                input.value_or(-1), steps.c_str(), memory_entries.c_str());
     return first_text && input ? 0 : 1;
 }

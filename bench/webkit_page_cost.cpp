@@ -17,8 +17,8 @@ struct Run {
 void on_result(GObject* view, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<Run*>(data);
     g_autoptr(GError) error = nullptr;
-    g_autoptr(JSCValue) value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(view), result, &error);
     if (value) {
         g_autofree gchar* json = jsc_value_to_json(value, 0);
         std::printf("%s\n", json);
