@@ -1,8 +1,8 @@
 // The least GTK + WebKitGTK program that shows the game page from a file,
 // fullscreen, with the engine set up as the game sets it up (sandbox on,
-// drawing in software without the DMA-BUF renderer, no WebGL, document-viewer
-// caches, a persistent profile in the given folder): the engine's floor for
-// the host's start-up and memory.
+// drawing in software without the DMA-BUF renderer and without GTK's own GL
+// set-up, no WebGL, document-viewer caches, a persistent profile in the given
+// folder): the engine's floor for the host's start-up and memory.
 //
 // With --design-needs it adds what the game's design needs on top of the
 // floor, as the game does them: registering on the session bus as a
@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
                      "[--game-theme] [--engine-defaults]\n");
         return 2;
     }
-    if (!engine_defaults) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (!engine_defaults) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
     if (game_theme) hollowgate::use_game_theme();
     gtk_init(nullptr, nullptr);
     if (needs) {

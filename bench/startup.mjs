@@ -11,7 +11,7 @@
 // and the memory (PSS and RSS) of each program's processes two seconds after
 // its input took a key.
 // Usage: [STARTUP_PROGRAMS=<name>,<name>...] [STARTUP_EARLIER_GAME=<program>]
-//        node bench/startup.mjs [rounds]
+//        [STARTUP_VARIANT=<name>=<program>] node bench/startup.mjs [rounds]
 // (bench/run.sh builds what it needs first; 40 rounds by default)
 import { execFile } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
@@ -30,8 +30,12 @@ let programs = {
   "floor + theme": (session) => [viewer, page, session.freshProfile(), "--game-theme"],
   game: () => [`${root}build-bench/host/gtk/hollowgatedos`],
 };
-// STARTUP_EARLIER_GAME names another build of the game, to compare the two in the same rounds.
+// STARTUP_EARLIER_GAME names another build of the game, to compare the two in
+// the same rounds; STARTUP_VARIANT ("<name>=<program>") a build that tries a
+// change, paired with the game.
 if (process.env.STARTUP_EARLIER_GAME) programs["earlier game"] = () => [process.env.STARTUP_EARLIER_GAME];
+const [variant, variantProgram] = process.env.STARTUP_VARIANT?.split("=") ?? [];
+if (variant) programs[variant] = () => [variantProgram];
 // STARTUP_PROGRAMS keeps only the named ones, for shorter rounds.
 if (process.env.STARTUP_PROGRAMS) {
   const kept = process.env.STARTUP_PROGRAMS.split(",");
@@ -139,6 +143,7 @@ if (programs["earlier game"]) {
   for (const floor of ["default floor", "floor"]) if (names.includes(floor)) pairs.push(["earlier game", floor]);
   pairs.push(["game", "earlier game"]);
 }
+if (variant) pairs.push([variant, "game"]);
 pairedTable("first text, paired within the round", (result) => result.first_text_ms);
 // The same pairs counted from gtk_init's return: loading the libraries and
 // starting GTK are the same code in every program and the noisiest steps here.
@@ -176,12 +181,15 @@ console.log(`| sandbox check: waiting for its answer | ${names.map((name) => ms(
 
 // Memory two seconds after the input took a key: each process's PSS and RSS
 // (processes of one name summed within the round), medians over the rounds.
+// The first entry is the program's own process, whatever its name.
+const processOf = (entry, index) => (index === 0 ? "the program itself" : entry.process);
 const memory = (result, kind, process) =>
-  (result.memory ?? []).filter((entry) => !process || entry.process === process).reduce((sum, entry) => sum + entry[kind], 0);
+  (result.memory ?? []).filter((entry, index) => !process || processOf(entry, index) === process).reduce((sum, entry) => sum + entry[kind], 0);
 const mb = (kb) => (kb / 1024).toFixed(1);
-const processNames = [...new Set(rounds.flatMap((round) => names.flatMap((name) => (round[name].memory ?? []).map((entry) => entry.process))))];
+const processNames = [...new Set(rounds.flatMap((round) => names.flatMap((name) => (round[name].memory ?? []).map(processOf))))];
 const memoryCell = (name, process) =>
   ["pss_kb", "rss_kb"].map((kind) => mb(median(rounds.map((round) => memory(round[name], kind, process))))).join(" / ");
+console.log("");
 console.log(`| memory, median MB: PSS / RSS | ${names.join(" | ")} |`);
 console.log(`|---|${names.map(() => "---|").join("")}`);
 for (const process of processNames) console.log(`| ${process} | ${names.map((name) => memoryCell(name, process)).join(" | ")} |`);

@@ -148,7 +148,7 @@ std::string_view spawned_program(const gchar* const* argv) {
 
 // The file name of a library opened at run time, for "<name> opened".
 void mark_opened(const char* path, const char* suffix) {
-    if (!path || !process_prefix || !*process_prefix) return;
+    if (!path || !process_prefix) return;
     const char* slash = std::strrchr(path, '/');
     char step[96];
     std::snprintf(step, sizeof step, "%s %s", slash ? slash + 1 : path, suffix);

@@ -180,6 +180,11 @@ int GtkShell::run(int argc, char** argv) {
     // and the blank windows it gives on some drivers; the shared-memory path
     // draws the same picture. A player's own setting is kept.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // GTK's own GL set-up loads the GL driver inside gtk_init (Mesa's, with
+    // LLVM: about 100 ms of the start here) only to choose a window visual
+    // for GL drawing, which this window never does: the engine draws the page
+    // through its own display. A player's own setting is kept.
+    g_setenv("GDK_GL", "disable", FALSE);
     use_game_theme();
     g_log_set_writer_func(write_log, nullptr, nullptr);
     // The program name becomes the window class, which desktops match with

@@ -589,6 +589,17 @@ export class DesktopSession {
     return lines;
   }
 
+  /**
+   * Saves the screen above the prompt row (where the caret blinks) to
+   * `path` as PNG, and returns the path.
+   */
+  async screenshot(path) {
+    const { width, height } = this.screen;
+    const promptRowHeight = 30;
+    await run("import", ["-window", "root", "-crop", `${width}x${height - promptRowHeight}+0+0`, "+repage", path], { env: this.env });
+    return path;
+  }
+
   /** Waits until the screen shows `count` lines of text. */
   async waitForVisibleLines(count, game) {
     let seen = 0;

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { chownSync, mkdirSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { chownSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
@@ -123,6 +123,33 @@ describe("the GTK theme", () => {
     assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
     await shutDown(game);
   });
+});
+
+// What a text console never uses and the game spares its toolkit and engine;
+// a player's own setting of the same variable brings it back.
+const SPARED = [
+  // GTK would load the GL driver at start only to pick a visual for GL drawing.
+  { name: "GTK's GL set-up", variable: "GDK_GL", playerValue: "", mapped: /\/libGLX_mesa\.so/ },
+];
+
+describe("what the game spares the engine", () => {
+  for (const { name, variable, playerValue, mapped } of SPARED) {
+    test(`${name}: off, on where the player sets ${variable}, and the console the same pixels either way`, async () => {
+      const pictures = [];
+      for (const env of [{}, { [variable]: playerValue }]) {
+        const game = await session.startGame(env);
+        const maps = readFileSync(`/proc/${game.pid}/maps`, "utf8");
+        assert.equal(mapped.test(maps), variable in env, `${variable} ${variable in env ? "set" : "unset"}: ${mapped} mapped`);
+        for (const line of ["help", "dir", "browser", "brw.deepwhale.nook"]) await session.command(game, line);
+        assert.ok(game.pictures.length > 0, game.describe());
+        pictures.push(await session.screenshot(join(session.scratch, `console-${pictures.length}.png`)));
+        await leaveShop(game);
+        await shutDown(game);
+      }
+      const { stderr } = spawnSync("compare", ["-metric", "AE", ...pictures, "null:"], { encoding: "utf8" });
+      assert.equal(stderr.trim(), "0", `pixels that differ: ${stderr}`);
+    });
+  }
 });
 
 describe("one running copy", () => {
