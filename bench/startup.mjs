@@ -23,6 +23,7 @@ const root = new URL("..", import.meta.url).pathname;
 const ROUNDS = Number(process.argv[2] ?? 40);
 const page = `${root}build-bench/page/index.html`;
 const viewer = `${root}build-bench/bench/baseline_viewer`;
+const marksLibrary = `${root}build-bench/bench/libstartup_marks.so`;
 let programs = {
   "default floor": (session) => [viewer, page, session.freshProfile(), "--engine-defaults"],
   floor: (session) => [viewer, page, session.freshProfile()],
@@ -44,11 +45,12 @@ if (process.env.STARTUP_PROGRAMS) {
 const names = Object.keys(programs);
 // The web process's sandbox shows it /usr/local/lib, not the build folder.
 const WEB_MARKS_FOLDER = "/usr/local/lib/hollowgate-bench";
+const webMarksLibrary = `${WEB_MARKS_FOLDER}/libstartup_marks.so`;
 let webMarks = [];
 try {
   mkdirSync(WEB_MARKS_FOLDER, { recursive: true });
-  copyFileSync(`${root}build-bench/bench/libstartup_marks.so`, `${WEB_MARKS_FOLDER}/libstartup_marks.so`);
-  webMarks = ["--web-marks", `${WEB_MARKS_FOLDER}/libstartup_marks.so`];
+  copyFileSync(marksLibrary, webMarksLibrary);
+  webMarks = ["--web-marks", webMarksLibrary];
 } catch (error) {
   console.error(`startup.mjs: no web process timeline (${error.message})`);
 }
@@ -97,7 +99,7 @@ for (let round = 0; round < ROUNDS; round++) {
     try {
       const { stdout } = await run(
         `${root}build-bench/bench/startup_probe`,
-        ["--marks", `${root}build-bench/bench/libstartup_marks.so`, ...webMarks, "--memory", ...programs[name](session)],
+        ["--marks", marksLibrary, ...webMarks, "--memory", ...programs[name](session)],
         { env: session.env },
       );
       result[name] = JSON.parse(stdout);
@@ -109,7 +111,7 @@ for (let round = 0; round < ROUNDS; round++) {
   process.stderr.write(`round ${round + 1}/${ROUNDS}\r`);
 }
 process.stderr.write("\n");
-rmSync("/usr/local/lib/hollowgate-bench", { recursive: true, force: true });
+rmSync(WEB_MARKS_FOLDER, { recursive: true, force: true });
 
 const firstText = (name) => rounds.map((round) => round[name].first_text_ms);
 console.log(`| start-up, ${ROUNDS} rounds | ${names.join(" | ")} |`);

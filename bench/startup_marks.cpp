@@ -7,7 +7,8 @@
 //   gtk_init, accessibility root (the game names its application there),
 //   session bus (connected), registration (GApplication), web context,
 //   window shown, load requested, load started and page loaded (the first
-//   load's WEBKIT_LOAD_STARTED and WEBKIT_LOAD_FINISHED: the page-load phase).
+//   load's WEBKIT_LOAD_STARTED and WEBKIT_LOAD_FINISHED: the page-load phase),
+//   and each library opened at run time ("<file> opened").
 // The game's sandbox check, where a program makes one: bubblewrap starting
 // and started, and the wait for its answer (begun, answered): the spawn and
 // the wait are the check's whole cost on the start-up's critical path.
@@ -146,12 +147,12 @@ std::string_view spawned_program(const gchar* const* argv) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-// The file name of a library opened at run time, for "<name> opened".
-void mark_opened(const char* path, const char* suffix) {
+// A library opened at run time, by its file name: "<name> opened".
+void mark_opened(const char* path) {
     if (!path || !process_prefix) return;
     const char* slash = std::strrchr(path, '/');
     char step[96];
-    std::snprintf(step, sizeof step, "%s %s", slash ? slash + 1 : path, suffix);
+    std::snprintf(step, sizeof step, "%s opened", slash ? slash + 1 : path);
     mark(step);
 }
 
@@ -270,7 +271,7 @@ int _ZN6WebKit14WebProcessMainEiPPc(int argc, char** argv) {
 
 void* dlopen(const char* path, int flags) {
     void* library = real<void* (*)(const char*, int)>("dlopen")(path, flags);
-    if (library) mark_opened(path, "opened");
+    if (library) mark_opened(path);
     return library;
 }
 

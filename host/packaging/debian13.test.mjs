@@ -97,7 +97,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
         const first = launch();
         await session.waitForVisibleLines(2, first);
         await first.waitForKeyboard();
-                assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
+        assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
         await play(first, "help", 2 + 5);
         await play(first, "reboot", 2);
         await play(first, "dir", 2 + 1 + 4);

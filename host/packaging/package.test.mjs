@@ -82,7 +82,7 @@ describe("the Debian package", () => {
       assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
       await session.waitForVisibleLines(2, game);
       await game.waitForKeyboard();
-            await session.type("help");
+      await session.type("help");
       await session.waitForVisibleLines(7, game);
       await session.type("shutdown");
       assert.equal((await game.end()).code, 0, game.describe());

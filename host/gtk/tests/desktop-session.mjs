@@ -293,10 +293,11 @@ export class Game {
    */
   async waitForKeyboard() {
     await sleep(300);
-    let before = cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
+    const ticks = () => cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
+    let before = ticks();
     await waitFor(
       () => {
-        const now = cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
+        const now = ticks();
         const quiet = now - before <= 1;
         before = now;
         return quiet;
