@@ -1,5 +1,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { bootConsole, DECODER_RECORD, launchBrowser, LINE_SELECTOR, openConsole } from "./testing/page-harness.mjs";
 
 let browser;
@@ -147,7 +148,6 @@ describe("input line", () => {
       ["F1", true], ["F5", true], ["F12", true], ["Escape", true], ["Tab", true],
       ["Insert", true], ["Delete", true], ["Pause", true],
       ["Control+a", true], ["Control+v", true], ["Alt+ArrowLeft", true], ["Meta+a", true],
-      ["Control+Alt+q", true],
       ["f", false], ["Shift+F", false], ["Backspace", false], ["ArrowLeft", false],
       ["Home", false], ["End", false], ["x", false],
     ];
@@ -159,6 +159,70 @@ describe("input line", () => {
       observed.push([combo, prevented]);
     }
     assert.deepEqual(observed, cases);
+    await game.close();
+  });
+
+  // Windows hands AltGr to the web view as Ctrl and Alt held together, and
+  // engines may add the AltGraph modifier; neither tells a US layout's
+  // Ctrl+Alt+Q from a German AltGr+Q (@). Chromium on Linux inserts no text
+  // while Ctrl is held, so what the page did with each key press is read.
+  test("characters typed with AltGr pass the key filter and shortcuts stay cancelled", async () => {
+    const game = await bootConsole(browser);
+    // Key presses as the browser process delivers them (modifiers: Alt 1, Ctrl 2, Meta 4, Shift 8).
+    const cdp = await game.context.newCDPSession(game.page);
+    await game.page.evaluate(() => {
+      window.keyResults = [];
+      window.addEventListener("keydown", (e) => window.keyResults.push(e.defaultPrevented));
+    });
+    const CTRL_ALT = 3;
+    const delivered = [
+      // German AltGr+ß, AltGr+Q, AltGr+7, AltGr+E, AltGr+<; Polish AltGr+A; French AltGr+3; US Ctrl+Alt+Q.
+      [{ key: "\\", code: "Minus", modifiers: CTRL_ALT }, false],
+      [{ key: "@", code: "KeyQ", modifiers: CTRL_ALT }, false],
+      [{ key: "{", code: "Digit7", modifiers: CTRL_ALT }, false],
+      [{ key: "€", code: "KeyE", modifiers: CTRL_ALT }, false],
+      [{ key: "|", code: "IntlBackslash", modifiers: CTRL_ALT }, false],
+      [{ key: "ą", code: "KeyA", modifiers: CTRL_ALT }, false],
+      [{ key: "Ą", code: "KeyA", modifiers: CTRL_ALT | 8 }, false],
+      [{ key: "#", code: "Digit3", modifiers: CTRL_ALT }, false],
+      [{ key: "q", code: "KeyQ", modifiers: CTRL_ALT }, false],
+      [{ key: "r", code: "KeyR", modifiers: 2 }, true],
+      [{ key: "w", code: "KeyW", modifiers: 2 }, true],
+      [{ key: "\\", code: "Backslash", modifiers: 2 }, true],
+      [{ key: "d", code: "KeyD", modifiers: 1 }, true],
+      [{ key: "ArrowLeft", code: "ArrowLeft", modifiers: 1 }, true],
+      [{ key: "F5", code: "F5", modifiers: 0 }, true],
+      [{ key: "Delete", code: "Delete", modifiers: CTRL_ALT }, true],
+      [{ key: "ArrowLeft", code: "ArrowLeft", modifiers: CTRL_ALT }, true],
+      [{ key: "\\", code: "Minus", modifiers: CTRL_ALT | 4 }, true],
+    ];
+    const observed = [];
+    for (const [press] of delivered) {
+      await game.page.evaluate(() => (window.keyResults = []));
+      await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...press });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...press });
+      observed.push([press, await game.page.evaluate(() => window.keyResults.at(-1))]);
+    }
+    assert.deepEqual(observed, delivered);
+
+    // The AltGraph modifier cannot be sent as a real key press here: the event is made in the page.
+    const pressed = (init) =>
+      game.page.evaluate((init) => {
+        const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+        document.getElementById("inputLine").dispatchEvent(event);
+        return event.defaultPrevented;
+      }, init);
+    const altGraphPresses = [
+      [{ key: "\\", modifierAltGraph: true }, false],
+      [{ key: "~", modifierAltGraph: true, ctrlKey: true, altKey: true }, false],
+      [{ key: "ł", modifierAltGraph: true, ctrlKey: true, altKey: true, shiftKey: true }, false],
+      [{ key: "F4", modifierAltGraph: true, altKey: true }, true],
+      [{ key: "Delete", modifierAltGraph: true, ctrlKey: true, altKey: true }, true],
+      [{ key: "a", modifierAltGraph: true, metaKey: true }, true],
+    ];
+    const altGraphObserved = [];
+    for (const [init] of altGraphPresses) altGraphObserved.push([init, await pressed(init)]);
+    assert.deepEqual(altGraphObserved, altGraphPresses);
     await game.close();
   });
 
@@ -259,6 +323,50 @@ describe("shutdown and reboot", () => {
     await game.page.keyboard.press("ArrowUp");
     assert.equal(await game.fieldValue(), "");
     assert.ok((await game.command("dir")).includes("decoder.EXE"));
+    await game.close();
+  });
+});
+
+describe("the page's structure for assistive technology", () => {
+  const AXE = readFileSync(new URL("../node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+
+  test("axe-core finds no violation at the prompt, in the browser with a picture, and inside a site", async () => {
+    const game = await bootConsole(browser);
+    await game.page.evaluate(AXE);
+    const violations = async () => {
+      // axe waits on timers of its own, which the page's paused clock would hold.
+      const running = game.page.evaluate(async () =>
+        (await window.axe.run(document)).violations.map(({ id, impact, nodes }) => ({ id, impact, nodes: nodes.map((n) => n.target.join(" ")) })),
+      );
+      await game.tick(1000);
+      return running;
+    };
+    assert.deepEqual(await violations(), [], "at the prompt");
+    await game.commands("help", "browser", "brw.deepwhale.nook");
+    assert.deepEqual(await violations(), [], "in the browser, after the whale");
+    await game.command("brw.duredud.nook");
+    assert.equal(await game.prompt(), "execute:");
+    assert.deepEqual(await violations(), [], "inside a site");
+    await game.close();
+  });
+
+  test("the landmark and the heading draw nothing", async () => {
+    const game = await bootConsole(browser);
+    await game.commands("help", "browser", "brw.deepwhale.nook");
+    const withLandmarks = await game.page.screenshot();
+    const heading = await game.page.evaluate(() => {
+      const main = document.querySelector("main");
+      const heading = main.querySelector("h1");
+      const output = document.getElementById("terminal");
+      const scrolled = output.scrollTop;
+      heading.remove();
+      main.replaceWith(...main.children);
+      // Taken out of the document and put back, the output forgets how far it was scrolled.
+      output.scrollTop = scrolled;
+      return heading.textContent;
+    });
+    assert.equal(heading, "HollowgateDOS");
+    assert.ok(withLandmarks.equals(await game.page.screenshot()), "the console looks different without its landmark and heading");
     await game.close();
   });
 });

@@ -1,6 +1,7 @@
 // The real program as a screen reader meets it, through the desktop's
 // accessibility bus (AT-SPI): the application's name, a log that announces
-// politely, the entry named by the prompt, and each picture as one image.
+// politely, the entry named by the prompt, the page's one landmark and heading,
+// and each picture as one image.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -15,13 +16,13 @@ describe("the game through the accessibility bus", () => {
   before(async () => (session = await DesktopSession.start()));
   after(() => session?.stop());
 
-  /** What a screen reader reads now: the applications and the game's log, entries and images. */
+  /** What a screen reader reads now: the applications and the game's log, entries, headings, landmarks and images. */
   async function readOut() {
     const { stdout } = await run("/usr/bin/python3", [READER, "HollowgateDOS"], { env: session.env, timeout: 30000 });
     return JSON.parse(stdout);
   }
 
-  test("names the application, announces the log politely, names the entry by the prompt and reads a picture as one image", async () => {
+  test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
     // The accessibility bridge is on, as on a desktop with a screen reader.
     const game = await session.startGame({ NO_AT_BRIDGE: undefined });
     let seen = await waitFor(async () => {
@@ -32,6 +33,8 @@ describe("the game through the accessibility bus", () => {
     assert.ok(!seen.applications.includes("var.evuvovezezuvu.zuz"), JSON.stringify(seen.applications));
     assert.deepEqual(seen.game.logs, ["polite"]);
     assert.deepEqual(seen.game.entries, ["C:\\>"]);
+    assert.deepEqual(seen.game.landmarks, ["main"]);
+    assert.deepEqual(seen.game.headings, [[1, "HollowgateDOS"]]);
 
     await session.command(game, "browser");
     await session.command(game, "brw.deepwhale.nook");

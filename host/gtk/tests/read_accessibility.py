@@ -2,7 +2,8 @@
 """Reads the game as a screen reader does, through the desktop's
 accessibility bus (AT-SPI), and prints one JSON object: the applications'
 names and, for the game, its logs' politeness, its entries' and images'
-names, and how many texts that would be read out hold full-width cells.
+names, its headings' levels and texts, its landmarks, and how many texts
+that would be read out hold full-width cells.
 
 Usage: read_accessibility.py <application name>
 """
@@ -30,7 +31,7 @@ def text_of(node):
 
 
 def read(application):
-    found = {"logs": [], "entries": [], "images": [], "fullWidthTexts": 0}
+    found = {"logs": [], "entries": [], "images": [], "headings": [], "landmarks": [], "fullWidthTexts": 0}
 
     def walk(node):
         for child in node:
@@ -43,6 +44,11 @@ def read(application):
                 found["entries"].append(child.name)
             elif role == pyatspi.ROLE_IMAGE:
                 found["images"].append(child.name)
+            elif role == pyatspi.ROLE_HEADING:
+                level = attributes(child).get("level")
+                found["headings"].append([level and int(level), child.name or text_of(child)])
+            elif role == pyatspi.ROLE_LANDMARK:
+                found["landmarks"].append(attributes(child).get("xml-roles"))
             if role == pyatspi.ROLE_IMAGE:
                 # A screen reader says an image by its name; what it holds
                 # is presentation.
