@@ -8,6 +8,7 @@ import { startListener } from "../../../src/testing/loopback-listener.mjs";
 import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const DOWNLOADED = "Download completed successfully.";
+const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 
 let session;
@@ -150,6 +151,38 @@ describe("what the game spares the engine", () => {
       assert.equal(stderr.trim(), "0", `pixels that differ: ${stderr}`);
     });
   }
+});
+
+// Lines typed on a layout, each piece plain or with AltGr held (X key names,
+// as the layout places them without AltGr).
+const LAYOUTS = [
+  { layout: "de", pieces: ["cd ", { altGr: "ssharp" }, "dos"], echo: "C:\\>cd \\dos", answer: "Unknown folder, please try again." },
+  {
+    layout: "de",
+    pieces: [{ altGr: "q" }, { altGr: "e" }, { altGr: "7" }, { altGr: "8" }, { altGr: "9" }, { altGr: "0" }, { altGr: "less" }, { altGr: "plus" }],
+    echo: "C:\\>@€{[]}|~",
+    answer: UNKNOWN,
+  },
+  { layout: "pl", pieces: ["cd ", { altGr: "a" }, { altGr: "l" }], echo: "C:\\>cd ął", answer: "Unknown folder, please try again." },
+  { layout: "fr", pieces: [{ altGr: "quotedbl" }, { altGr: "agrave" }], echo: "C:\\>#@", answer: UNKNOWN },
+];
+
+describe("keyboard layouts", () => {
+  test("characters typed with AltGr reach the input line", async () => {
+    const game = await session.startGame();
+    for (const { layout, pieces, echo, answer } of LAYOUTS) {
+      await session.x("setxkbmap", "-layout", layout);
+      const before = game.output.length;
+      for (const piece of pieces) {
+        if (typeof piece === "string") await session.x("xdotool", "type", "--delay", "15", piece);
+        else await session.x("xdotool", "keydown", "ISO_Level3_Shift", "key", piece.altGr, "keyup", "ISO_Level3_Shift");
+      }
+      await session.x("xdotool", "key", "Return");
+      await game.waitForOutput(before + 1, `the echo of ${echo}`);
+      assert.deepEqual((await game.settled()).slice(before), [echo, answer], `${layout}: ${game.describe()}`);
+    }
+    await shutDown(game);
+  });
 });
 
 describe("one running copy", () => {
