@@ -3,50 +3,74 @@ import assert from "node:assert/strict";
 import { startListener } from "./testing/loopback-listener.mjs";
 import { bootConsole, launchBrowser } from "./testing/page-harness.mjs";
 
+const ELSEWHERE_ORIGIN = "http://elsewhere.test";
+const ELSEWHERE = `${ELSEWHERE_ORIGIN}/outside`;
+
 let browser;
 before(async () => (browser = await launchBrowser()));
 after(() => browser.close());
 
 describe("the page's own policy", () => {
+  // The loopback listener is one outside place, refused by Chromium itself to
+  // a page on a public origin; a second, routed origin is refused by nothing
+  // but the page's policy, which must say so once for each way.
   test("a script in the page can fetch, call, open a socket to or load an image from nothing outside it, and the game plays on", async () => {
     const { listener, received, address } = await startListener();
     const game = await bootConsole(browser);
+    const elsewhere = [];
+    await game.context.route(`${ELSEWHERE_ORIGIN}/**`, (route) => {
+      elsewhere.push(route.request().url());
+      return route.fulfill({ body: "reached", headers: { "access-control-allow-origin": "*" } });
+    });
+    await game.context.routeWebSocket(`${ELSEWHERE_ORIGIN.replace(/^http/, "ws")}/**`, (socket) => {
+      elsewhere.push(socket.url());
+      socket.close();
+    });
+    await game.page.evaluate(() => {
+      window.violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => window.violations.push(`${e.effectiveDirective} ${e.blockedURI}`));
+    });
     try {
-      const outcomes = await game.page.evaluate(async (address) => {
-        const ended = (promise) => promise.then(() => "reached", (error) => `refused: ${error.name}`);
-        const events = (target, ok, failed) =>
-          new Promise((resolve, reject) => {
-            target[ok] = resolve;
-            target[failed] = () => reject(new TypeError(failed));
-          });
-        const request = new XMLHttpRequest();
-        request.open("GET", address);
-        const xhr = events(request, "onload", "onerror");
-        request.send();
-        let socket;
-        try {
-          socket = ended(events(new WebSocket(address.replace(/^http/, "ws")), "onopen", "onerror"));
-        } catch (error) {
-          socket = `refused: ${error.name}`;
-        }
-        const image = new Image();
-        const loaded = events(image, "onload", "onerror");
-        image.src = address;
-        return {
-          fetch: await ended(fetch(address)),
-          xhr: await ended(xhr),
-          webSocket: await socket,
-          image: await ended(loaded),
-        };
-      }, address);
-      for (const [way, outcome] of Object.entries(outcomes)) assert.match(outcome, /^refused/, way);
+      for (const target of [address, ELSEWHERE]) {
+        const outcomes = await game.page.evaluate(async (address) => {
+          const ended = (promise) => promise.then(() => "reached", (error) => `refused: ${error.name}`);
+          const events = (target, ok, failed) =>
+            new Promise((resolve, reject) => {
+              target[ok] = resolve;
+              target[failed] = () => reject(new TypeError(failed));
+            });
+          const request = new XMLHttpRequest();
+          request.open("GET", address);
+          const xhr = events(request, "onload", "onerror");
+          request.send();
+          let socket;
+          try {
+            socket = ended(events(new WebSocket(address.replace(/^http/, "ws")), "onopen", "onerror"));
+          } catch (error) {
+            socket = `refused: ${error.name}`;
+          }
+          const image = new Image();
+          const loaded = events(image, "onload", "onerror");
+          image.src = address;
+          return {
+            fetch: await ended(fetch(address)),
+            xhr: await ended(xhr),
+            webSocket: await socket,
+            image: await ended(loaded),
+          };
+        }, target);
+        for (const [way, outcome] of Object.entries(outcomes)) assert.match(outcome, /^refused/, `${way} to ${target}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, 500));
       assert.deepEqual(received, [], "the listener heard nothing");
-      assert.ok((await game.command("help")).includes("shutdown"), "the game plays on");
-      assert.ok(
-        game.errors.some((error) => /Content Security Policy/.test(error)),
-        "the refusals are the policy's",
+      assert.deepEqual(elsewhere, [], "the routed origin heard nothing");
+      const socketAddress = ELSEWHERE.replace(/^http/, "ws");
+      assert.deepEqual(
+        (await game.page.evaluate(() => window.violations)).filter((v) => v.includes(ELSEWHERE_ORIGIN.slice(7))).sort(),
+        [`connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE}`, `connect-src ${socketAddress}`, `img-src ${ELSEWHERE}`].sort(),
+        "one refusal of the page's policy for each way",
       );
+      assert.ok((await game.command("help")).includes("shutdown"), "the game plays on");
     } finally {
       listener.close();
       await game.close();

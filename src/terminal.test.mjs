@@ -268,12 +268,15 @@ describe("input line", () => {
     await game.tick(1);
     assert.deepEqual(await focusState(), [true, 0, 1]);
 
-    const selected = await game.page.evaluate((selector) => {
-      const line = document.querySelectorAll(selector)[1];
-      line.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
-      return String(window.getSelection());
-    }, LINE_SELECTOR);
-    assert.equal(selected, "x", "no output text can be selected");
+    // A drag across the banner's title selects none of it, during the drag or after.
+    const title = await game.page.locator(LINE_SELECTOR).nth(1).boundingBox();
+    const selection = () => game.page.evaluate(() => String(window.getSelection()));
+    await game.page.mouse.move(title.x + 1, title.y + title.height / 2);
+    await game.page.mouse.down();
+    await game.page.mouse.move(title.x + title.width - 1, title.y + title.height / 2, { steps: 5 });
+    const duringDrag = await selection();
+    await game.page.mouse.up();
+    assert.deepEqual([duringDrag, await selection()], ["x", "x"], "no output text can be selected");
     await game.close();
   });
 });

@@ -42,8 +42,10 @@ describe("the Debian package", () => {
 
   test("passes lintian with no error or warning", async () => {
     const [deb] = readdirSync(BUILD).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
-    const { stdout, stderr } = await run("lintian", ["--fail-on", "error,warning", `${BUILD}${deb}`]).catch((failure) => failure);
+    // A lintian that cannot unpack or check prints no E: line either: its status tells.
+    const { stdout, stderr, code = 0 } = await run("lintian", ["--fail-on", "error,warning", `${BUILD}${deb}`]).catch((failure) => failure);
     assert.doesNotMatch(stdout, /^[EW]: /m, stdout + stderr);
+    assert.equal(code, 0, `lintian ended with ${code}: ${stdout}${stderr}`);
   });
 
   test("installs the program, a valid desktop entry, the icons, the manual and AppStream data", async () => {

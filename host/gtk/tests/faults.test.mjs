@@ -97,13 +97,17 @@ describe("faults", () => {
       try {
         const started = Date.now();
         const second = session.launch({}, { terminal });
-        if (!terminal) assert.equal(await session.closeFailureDialog(second), HUNG_COPY);
+        // It gives up when the dialog comes up, or, from a terminal, when it ends.
+        const gaveUp = terminal ? second.exited : waitFor(() => second.dialog, { what: "the failure dialog", seen: () => second.describe() });
+        await gaveUp;
         const took = Date.now() - started;
+        if (!terminal) assert.equal(await session.closeFailureDialog(second), HUNG_COPY);
         const { code, stderr } = await second.end();
         assert.equal(code, 101, second.describe());
         assert.equal(stderr, `${HUNG_COPY}\n`);
         if (terminal) assert.equal(second.dialog, null, "no dialog from a terminal");
-        assert.ok(took < 10000, `gave up after ${took} ms`);
+        // The running copy has 5 s to answer.
+        assert.ok(took >= 5000 && took < 10000, `gave up after ${took} ms`);
       } finally {
         first.child.kill("SIGCONT");
       }
