@@ -321,6 +321,9 @@ void GtkShell::create_main_window() {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_webgl(settings, FALSE);
     g_signal_connect(web_view, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
+#ifdef HOLLOWGATE_TEST_PROBE
+    open_foreign_page_if_asked(web_view);
+#endif
     g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      this);

@@ -117,6 +117,65 @@ constexpr const char* kReachScript = R"(((address) => window.addEventListener("l
 }))
 )";
 
+// With HOLLOWGATE_PROBE_LEAVE set to an address, the page tries once loaded
+// to leave for it: a new window, a link that opens one, a link and an
+// assignment to its location; a second later, if it is still there, it
+// reports {"leave": {"opened": whether window.open gave a window, "location": …}}.
+constexpr const char* kLeaveScript = R"(((address) => window.addEventListener("load", () => {
+  const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
+  const opened = window.open(address);
+  for (const target of ["_blank", "_self"]) {
+    const link = document.createElement("a");
+    link.href = address;
+    link.target = target;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }
+  location.href = address;
+  setTimeout(() => post({ leave: { opened: opened !== null, location: location.href } }), 1000);
+}))
+)";
+
+// A page from elsewhere, let in past the host's guard, asks the host to end
+// the program and reports the answer: {"foreignBridge": …}.
+constexpr const char* kForeignAddress = "http://elsewhere.test/";
+constexpr const char* kForeignPage = R"(<!DOCTYPE html>
+<title>elsewhere</title>
+<script>
+  const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
+  window.hostBridge.invoke("exit_app").then(
+    () => post({ foreignBridge: "answered" }),
+    (error) => post({ foreignBridge: `refused: ${error.message}` }));
+</script>
+)";
+
+void add_script(WebKitUserContentManager* content, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+gboolean let_foreign_page_in(WebKitWebView*, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(
+        webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    if (std::string_view(webkit_uri_request_get_uri(request)) != kForeignAddress) return FALSE;
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+void load_foreign_page_once(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(
+        web_view, reinterpret_cast<gpointer>(load_foreign_page_once), nullptr);
+    webkit_web_view_load_html(web_view, kForeignPage, kForeignAddress);
+}
+
 struct GdkRgbaFree {
     void operator()(GdkRGBA* color) const { gdk_rgba_free(color); }
 };
@@ -194,19 +253,19 @@ void install_test_probe(WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler(content, kChannel);
     g_signal_connect(content, (std::string("script-message-received::") + kChannel).c_str(),
                      G_CALLBACK(on_probe_message), nullptr);
-    WebKitUserScript* script =
-        webkit_user_script_new(kProbeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_script(content, kProbeScript);
     if (const char* address = g_getenv("HOLLOWGATE_PROBE_REACH")) {
-        const std::string reach = std::string(kReachScript) + "(" + json_string(address) + ");";
-        WebKitUserScript* attempts =
-            webkit_user_script_new(reach.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, attempts);
-        webkit_user_script_unref(attempts);
+        add_script(content, std::string(kReachScript) + "(" + json_string(address) + ");");
     }
+    if (const char* address = g_getenv("HOLLOWGATE_PROBE_LEAVE")) {
+        add_script(content, std::string(kLeaveScript) + "(" + json_string(address) + ");");
+    }
+}
+
+void open_foreign_page_if_asked(WebKitWebView* web_view) {
+    if (!g_getenv("HOLLOWGATE_PROBE_FOREIGN_PAGE")) return;
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(let_foreign_page_in), nullptr);
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(load_foreign_page_once), nullptr);
 }
 
 }  // namespace hollowgate

@@ -12,8 +12,15 @@ namespace hollowgate {
 // with its geometry), so desktop tests read exact text. So are the page's
 // size whenever it changes ({"viewport": [w, h]}) and its console faces. With
 // HOLLOWGATE_PROBE_REACH set to an address, the page tries to reach it in
-// every way a page can once loaded, and says how each ended ({"reach": …}).
+// every way a page can once loaded, and says how each ended ({"reach": …});
+// with HOLLOWGATE_PROBE_LEAVE, it tries to leave for it ({"leave": …}).
 void install_test_probe(WebKitUserContentManager* content);
+
+// Test builds only: with HOLLOWGATE_PROBE_FOREIGN_PAGE set, once the game's
+// page has loaded a page from another address is let in past the host's
+// navigation guard, and it reports what the bridge answers it
+// ({"foreignBridge": …}). Connected before the host's own guard.
+void open_foreign_page_if_asked(WebKitWebView* web_view);
 
 // Test builds only: each line read from standard input is typed into the
 // console and entered, for displays where no tool can send keys (a headless

@@ -210,6 +210,10 @@ export class Game {
     this.windowStyle = null;
     // How each way out of the page ended, where HOLLOWGATE_PROBE_REACH asked for it.
     this.reach = null;
+    // Where the page was after trying to leave, where HOLLOWGATE_PROBE_LEAVE asked for it.
+    this.leave = null;
+    // What the bridge answered a page from elsewhere (HOLLOWGATE_PROBE_FOREIGN_PAGE).
+    this.foreignBridge = null;
     // A failure's dialog once it is up: { line, window } (the X window's id).
     this.dialog = null;
     this.stderr = "";
@@ -231,6 +235,8 @@ export class Game {
         else if ("presented" in line) this.presented.push(line.presented);
         else if (line.windowStyle) this.windowStyle = line.windowStyle;
         else if (line.reach) this.reach = line.reach;
+        else if (line.leave) this.leave = line.leave;
+        else if ("foreignBridge" in line) this.foreignBridge = line.foreignBridge;
         else if (line.dialog) this.dialog = line.dialog;
         else {
           this.pictures.push(line);

@@ -300,3 +300,32 @@ describe("launch environments", () => {
     }
   });
 });
+
+// The page's own policy refuses requests; leaving the page, opening windows
+// and the bridge are the host's to refuse, and tried here past the policy.
+describe("the host's guard", () => {
+  test("the page cannot leave: a new window, links and its location to elsewhere are refused, and it plays on", async () => {
+    const { listener, received, address } = await startListener();
+    try {
+      const game = await session.startGame({ HOLLOWGATE_PROBE_LEAVE: address });
+      await waitFor(() => game.leave, { what: "the page, still there after trying to leave", seen: () => game.describe() });
+      assert.deepEqual(game.leave, { opened: false, location: "hollowgatedos://app/index.html" });
+      assert.deepEqual(received, [], "the listener heard nothing");
+      assert.equal((await session.windows()).length, 1, "one window");
+      assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+      await shutDown(game);
+    } finally {
+      listener.close();
+    }
+  });
+
+  test("a page from elsewhere, let past the navigation guard, gets no host command", async () => {
+    // The other page takes the game's place as soon as the game's has loaded.
+    const game = session.launch({ HOLLOWGATE_PROBE_FOREIGN_PAGE: "1" });
+    const answer = await waitFor(() => game.foreignBridge, { what: "the bridge's answer to a page from elsewhere", seen: () => game.describe() });
+    assert.equal(answer, "refused: host commands are not available to this page");
+    assert.ok(game.running, game.describe());
+    await session.x("wmctrl", "-c", "hollowgatedos");
+    assert.equal((await game.end()).code, 0, game.describe());
+  });
+});
