@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { chownSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
@@ -210,7 +210,9 @@ describe("one running copy", () => {
 });
 
 // Each row: what the launch environment looks like, whether the record can be
-// kept there, and the warnings the program must print.
+// kept there, and the warnings the program must print. (Runtime folders that
+// only permissions make unusable are tried as the ordinary user, to whom
+// permissions apply.)
 const aFile = () => {
   const path = join(session.scratch, "a-file");
   writeFileSync(path, "");
@@ -222,22 +224,12 @@ const aFolder = (name, mode) => {
   return path;
 };
 const ENVIRONMENTS = [
-  { name: "an ordinary session", env: () => ({}) },
+  { name: "an ordinary session", env: () => ({ XDG_RUNTIME_DIR: aFolder("runtime", 0o700) }) },
   { name: "a bus address that leads nowhere", env: () => ({ DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" }) },
   { name: "a bus that refuses the connection", env: () => ({ DBUS_SESSION_BUS_ADDRESS: `unix:path=${aFile()}` }) },
   { name: "no runtime folder", env: () => ({ XDG_RUNTIME_DIR: undefined }) },
   { name: "a runtime folder that does not exist", env: () => ({ XDG_RUNTIME_DIR: join(session.scratch, "gone") }) },
   { name: "a runtime folder that is a file", env: () => ({ XDG_RUNTIME_DIR: aFile() }) },
-  { name: "a runtime folder that cannot be written", env: () => ({ XDG_RUNTIME_DIR: aFolder("read-only", 0o500) }) },
-  {
-    name: "another user's private runtime folder",
-    env: () => {
-      if (!RUNNING_AS_ROOT) return { XDG_RUNTIME_DIR: "/root" };
-      const folder = aFolder("someone-else", 0o700);
-      chownSync(folder, 65534, 65534);
-      return { XDG_RUNTIME_DIR: folder };
-    },
-  },
   { name: "a home that is a file", env: () => ({ HOME: aFile() }) },
   { name: "a configuration folder that is a file", env: () => ({ XDG_CONFIG_HOME: aFile() }) },
   { name: "a cache folder that is a file", env: () => ({ XDG_CACHE_HOME: aFile() }) },

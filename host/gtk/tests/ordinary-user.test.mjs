@@ -2,8 +2,8 @@
 // set-up creates such a user; anyone else already is one.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
 import { DesktopSession, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
 
@@ -47,6 +47,52 @@ describe("as an ordinary user", () => {
     assert.ok(files.length > 0, "the record is stored");
     for (const file of files) assert.equal(mode(join(storage, file)) & 0o077, 0, `${file} is private`);
   });
+});
+
+// The runtime folder the player's session gives, and two it cannot use,
+// which the program replaces for this run with a private stand-in under the
+// temporary folder that it removes at exit.
+describe("runtime folders as the ordinary user", () => {
+  const STAND_IN = /^\/tmp\/hollowgatedos-[^/]+\/XDG_RUNTIME_DIR$/;
+  const folderOf = (name, mode, owner) => {
+    const path = join(session.scratch, name);
+    mkdirSync(path, { mode });
+    chmodSync(path, mode);
+    if (RUNNING_AS_ROOT) chownSync(path, owner.uid, owner.gid);
+    return path;
+  };
+  const user = () => session.user ?? { uid: process.getuid(), gid: process.getgid() };
+  const ROWS = [
+    { name: "the session's own", folder: () => folderOf("runtime", 0o700, user()), replaced: false },
+    { name: "one that cannot be written", folder: () => folderOf("read-only", 0o500, user()), replaced: true },
+    {
+      name: "another user's private one",
+      folder: () => (RUNNING_AS_ROOT ? folderOf("someone-else", 0o700, { uid: 65534, gid: 65534 }) : "/root"),
+      replaced: true,
+    },
+  ];
+  for (const { name, folder, replaced } of ROWS) {
+    test(`${name}: ${replaced ? "replaced by a private stand-in, removed at exit" : "used as it is"}`, async () => {
+      const given = folder();
+      const game = await session.startGame({ XDG_RUNTIME_DIR: given });
+      assert.ok(helperNames(game).includes("bwrap"), `sandboxed: ${helperNames(game).join(", ")}`);
+      const network = game.helpers().find((helper) => helper.name === "WebKitNetworkPr");
+      const runtime = readFileSync(`/proc/${network.pid}/environ`, "utf8")
+        .split("\0")
+        .find((entry) => entry.startsWith("XDG_RUNTIME_DIR="))
+        ?.slice("XDG_RUNTIME_DIR=".length);
+      if (replaced) {
+        assert.match(runtime ?? "", STAND_IN);
+        const { mode, uid } = statSync(dirname(runtime));
+        assert.deepEqual([mode & 0o777, uid], [0o700, user().uid], "the stand-in is the player's alone");
+      } else {
+        assert.equal(runtime, given);
+      }
+      assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+      await shutDown(game);
+      if (replaced) assert.ok(!existsSync(dirname(runtime)), `${dirname(runtime)} is left behind`);
+    });
+  }
 });
 
 async function shutDown(game) {
