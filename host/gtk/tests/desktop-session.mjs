@@ -229,7 +229,10 @@ export class Game {
           continue;
         }
         const line = JSON.parse(piece.replace(/\r$/, ""));
-        if (typeof line === "string") this.output.push(line);
+        if (typeof line === "string") {
+          this.output.push(line);
+          this.#lineWaiters = this.#lineWaiters.filter(({ text, resolve }) => text !== line || resolve());
+        }
         else if (line.faces) this.faces = line;
         else if (line.viewport) this.viewport = line.viewport;
         else if ("presented" in line) this.presented.push(line.presented);
@@ -249,6 +252,13 @@ export class Game {
     this.exited = new Promise((resolve) =>
       child.on("exit", (code, signal) => resolve({ code, signal, stderr: this.stderr })),
     );
+  }
+
+  #lineWaiters = [];
+
+  /** Resolves the moment the line `text` is printed (no polling: for acting right after it). */
+  nextLine(text) {
+    return new Promise((resolve) => this.#lineWaiters.push({ text, resolve }));
   }
 
   get pid() {

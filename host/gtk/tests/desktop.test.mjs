@@ -62,21 +62,26 @@ describe("the game window", () => {
     await shutDown(game);
   });
 
+  // Each acts the moment the download's answer is printed, 150 ms after the save.
   const exits = [
     { how: "shutdown", status: 0, act: (game) => leaveShop(game).then(() => session.type("shutdown")) },
     { how: "a close request", status: 0, act: () => session.x("wmctrl", "-c", "hollowgatedos") },
     { how: "SIGTERM", status: 143, act: (game) => game.child.kill("SIGTERM") },
     { how: "SIGINT", status: 130, act: (game) => game.child.kill("SIGINT") },
     { how: "SIGHUP", status: 129, act: (game) => game.child.kill("SIGHUP") },
+    { how: "SIGKILL", signal: "SIGKILL", act: (game) => game.child.kill("SIGKILL") },
   ];
-  for (const { how, status, act } of exits) {
-    test(`${how} right after a download ends the program with status ${status} and keeps the record`, async () => {
+  for (const { how, status = null, signal = null, act } of exits) {
+    test(`${how} right after a download ends the program with ${signal ?? `status ${status}`} and keeps the record`, async () => {
       const first = await session.startGame();
-      await downloadDecoder(first);
+      for (const line of ["browser", "brw.duredud.nook"]) await session.command(first, line);
+      const answered = first.nextLine(DOWNLOADED);
+      await session.type("download decoder");
+      await answered;
       const asked = Date.now();
       await act(first);
-      const { code, signal } = await first.end();
-      assert.deepEqual({ code, signal }, { code: status, signal: null }, first.describe());
+      const ended = await first.end();
+      assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: status, signal }, first.describe());
       assert.ok(Date.now() - asked < 5000, `took ${Date.now() - asked} ms`);
       await waitFor(async () => (await session.windows()).length === 0, { what: "the window to go" });
 
