@@ -19,6 +19,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
+import { startListener } from "../../../src/testing/loopback-listener.mjs";
 
 const run = promisify(execFile);
 export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
@@ -26,6 +27,7 @@ export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", im
 const WITHOUT_USER_NAMESPACES = new URL("../../../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
 export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
+export const DOWNLOADED = "Download completed successfully.";
 export const ROOT_WARNING =
   "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
 // The colours the game's own GTK theme (host/gtk/theme/gtk.css) gives the window.
@@ -45,6 +47,16 @@ function readFirstLine(stream) {
     stream.on("end", () => reject(new Error(`stream ended before a line: ${text}`)));
   });
 }
+
+// Every way the program can end, each with how it ends: act(session, game).
+export const WAYS_OUT = [
+  { how: "shutdown", status: 0, act: (session, game) => session.leaveSite(game).then(() => session.type("shutdown")) },
+  { how: "a close request", status: 0, act: (session) => session.x("wmctrl", "-c", "hollowgatedos") },
+  { how: "SIGTERM", status: 143, act: (session, game) => game.child.kill("SIGTERM") },
+  { how: "SIGINT", status: 130, act: (session, game) => game.child.kill("SIGINT") },
+  { how: "SIGHUP", status: 129, act: (session, game) => game.child.kill("SIGHUP") },
+  { how: "SIGKILL", signal: "SIGKILL", act: (session, game) => game.child.kill("SIGKILL") },
+];
 
 export const ORDINARY_USER = "hollowgate-player";
 
@@ -580,6 +592,64 @@ export class DesktopSession {
     await this.type(line);
     await game.waitForOutput(before + 1, `the echo of ${JSON.stringify(line)}`);
     return (await game.settled()).slice(before);
+  }
+
+  /** Visits the tool shop and downloads the decoder; returns at the shop's prompt. */
+  async downloadDecoder(game) {
+    for (const line of ["browser", "brw.duredud.nook"]) await this.command(game, line);
+    assert.ok((await this.command(game, "download decoder")).includes(DOWNLOADED), game.describe());
+  }
+
+  /**
+   * Downloads the decoder and ends the game `wayOut` (one of WAYS_OUT) the
+   * moment the download's answer is printed, 150 ms after the page saved
+   * the record; checks how it ended and that the window has gone.
+   */
+  async downloadThenEnd(game, { status = null, signal = null, act }) {
+    for (const line of ["browser", "brw.duredud.nook"]) await this.command(game, line);
+    const answered = game.nextLine(DOWNLOADED);
+    await this.type("download decoder");
+    await answered;
+    const asked = Date.now();
+    await act(this, game);
+    const ended = await game.end();
+    assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: status, signal }, game.describe());
+    assert.ok(Date.now() - asked < 5000, `took ${Date.now() - asked} ms`);
+    await waitFor(async () => (await this.windows()).length === 0, { what: "the window to go" });
+  }
+
+  /**
+   * Starts the game with its page trying, once loaded, every way a script
+   * can reach a loopback listener; checks that each was refused and that
+   * the listener heard nothing. Returns the game, still playing.
+   */
+  async startGameReachingOut(envChanges = {}, options = {}) {
+    const { listener, received, address } = await startListener();
+    try {
+      const game = await this.startGame({ ...envChanges, HOLLOWGATE_PROBE_REACH: address }, options);
+      await waitFor(() => game.reach, { what: "the page's attempts to reach out", seen: () => game.describe() });
+      assert.deepEqual(Object.keys(game.reach).sort(), ["fetch", "form", "image", "webSocket", "xhr"]);
+      for (const way of ["fetch", "xhr", "webSocket", "image"]) assert.match(game.reach[way], /^refused/, JSON.stringify(game.reach));
+      assert.deepEqual(received, [], "the listener heard nothing");
+      return game;
+    } finally {
+      listener.close();
+    }
+  }
+
+  /** From inside a site back to the DOS prompt. */
+  async leaveSite(game) {
+    for (const line of ["exit", "exit"]) await this.command(game, line);
+  }
+
+  async hasDecoder(game) {
+    return (await this.command(game, "dir")).includes("decoder.EXE");
+  }
+
+  /** Types shutdown and checks that the program ends with 0. */
+  async shutDown(game) {
+    await this.type("shutdown");
+    assert.equal((await game.end()).code, 0, game.describe());
   }
 
   /** Counts the lines of text on screen above the prompt row. */

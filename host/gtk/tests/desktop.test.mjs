@@ -5,36 +5,14 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
 
-const DOWNLOADED = "Download completed successfully.";
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
-
-async function downloadDecoder(game) {
-  await session.command(game, "browser");
-  await session.command(game, "brw.duredud.nook");
-  assert.ok((await session.command(game, "download decoder")).includes(DOWNLOADED), game.describe());
-}
-
-async function leaveShop(game) {
-  await session.command(game, "exit");
-  await session.command(game, "exit");
-}
-
-async function shutDown(game) {
-  await session.type("shutdown");
-  const { code } = await game.end();
-  assert.equal(code, 0, game.describe());
-}
-
-async function hasDecoder(game) {
-  return (await session.command(game, "dir")).includes("decoder.EXE");
-}
 
 function assertSandboxed(game) {
   const names = game.helpers().map((helper) => helper.name);
@@ -59,35 +37,16 @@ describe("the game window", () => {
     assert.deepEqual(await session.command(game, "help"), ["C:\\>help", "cd <folder name>", "dir", "reboot", "shutdown", ""]);
     // Banner and answer show on screen too; empty lines take no space.
     assert.equal(await session.visibleLines(), 2 + 5);
-    await shutDown(game);
+    await session.shutDown(game);
   });
 
-  // Each acts the moment the download's answer is printed, 150 ms after the save.
-  const exits = [
-    { how: "shutdown", status: 0, act: (game) => leaveShop(game).then(() => session.type("shutdown")) },
-    { how: "a close request", status: 0, act: () => session.x("wmctrl", "-c", "hollowgatedos") },
-    { how: "SIGTERM", status: 143, act: (game) => game.child.kill("SIGTERM") },
-    { how: "SIGINT", status: 130, act: (game) => game.child.kill("SIGINT") },
-    { how: "SIGHUP", status: 129, act: (game) => game.child.kill("SIGHUP") },
-    { how: "SIGKILL", signal: "SIGKILL", act: (game) => game.child.kill("SIGKILL") },
-  ];
-  for (const { how, status = null, signal = null, act } of exits) {
+  for (const wayOut of WAYS_OUT) {
+    const { how, status, signal } = wayOut;
     test(`${how} right after a download ends the program with ${signal ?? `status ${status}`} and keeps the record`, async () => {
-      const first = await session.startGame();
-      for (const line of ["browser", "brw.duredud.nook"]) await session.command(first, line);
-      const answered = first.nextLine(DOWNLOADED);
-      await session.type("download decoder");
-      await answered;
-      const asked = Date.now();
-      await act(first);
-      const ended = await first.end();
-      assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: status, signal }, first.describe());
-      assert.ok(Date.now() - asked < 5000, `took ${Date.now() - asked} ms`);
-      await waitFor(async () => (await session.windows()).length === 0, { what: "the window to go" });
-
+      await session.downloadThenEnd(await session.startGame(), wayOut);
       const second = await session.startGame();
-      assert.ok(await hasDecoder(second), second.describe());
-      await shutDown(second);
+      assert.ok(await session.hasDecoder(second), second.describe());
+      await session.shutDown(second);
     });
   }
 });
@@ -105,7 +64,7 @@ describe("the GTK theme", () => {
       if (own) assert.deepEqual(game.windowStyle, GAME_THEME);
       else assert.notDeepEqual(game.windowStyle, GAME_THEME);
       assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
-      await shutDown(game);
+      await session.shutDown(game);
     });
   }
 
@@ -115,7 +74,7 @@ describe("the GTK theme", () => {
     writeFileSync(join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=true\n");
     const named = await session.startGame({ GTK_THEME: "Adwaita:dark" });
     const desktopTheme = named.windowStyle;
-    await shutDown(named);
+    await session.shutDown(named);
     assert.notDeepEqual(desktopTheme, GAME_THEME);
 
     const game = await session.startGame({ XDG_CONFIG_HOME: config });
@@ -127,7 +86,7 @@ describe("the GTK theme", () => {
     });
     assert.deepEqual(game.windowStyle, desktopTheme);
     assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
-    await shutDown(game);
+    await session.shutDown(game);
   });
 });
 
@@ -149,8 +108,8 @@ describe("what the game spares the engine", () => {
         for (const line of ["help", "dir", "browser", "brw.deepwhale.nook"]) await session.command(game, line);
         assert.ok(game.pictures.length > 0, game.describe());
         pictures.push(await session.screenshot(join(session.scratch, `console-${pictures.length}.png`)));
-        await leaveShop(game);
-        await shutDown(game);
+        await session.leaveSite(game);
+        await session.shutDown(game);
       }
       const { stderr } = spawnSync("compare", ["-metric", "AE", ...pictures, "null:"], { encoding: "utf8" });
       assert.equal(stderr.trim(), "0", `pixels that differ: ${stderr}`);
@@ -186,7 +145,7 @@ describe("keyboard layouts", () => {
       await game.waitForOutput(before + 1, `the echo of ${echo}`);
       assert.deepEqual((await game.settled()).slice(before), [echo, answer], `${layout}: ${game.describe()}`);
     }
-    await shutDown(game);
+    await session.shutDown(game);
   });
 });
 
@@ -253,16 +212,16 @@ describe("launch environments", () => {
       const changes = env();
       const first = await session.startGame(changes);
       assertSandboxed(first);
-      await downloadDecoder(first);
-      await leaveShop(first);
-      assert.ok(await hasDecoder(first), first.describe());
+      await session.downloadDecoder(first);
+      await session.leaveSite(first);
+      assert.ok(await session.hasDecoder(first), first.describe());
       assert.equal(first.warnings.length, warnings.length, first.describe());
       first.warnings.forEach((line, i) => assert.match(line, warnings[i]));
-      await shutDown(first);
+      await session.shutDown(first);
 
       const second = await session.startGame(changes);
-      assert.equal(await hasDecoder(second), kept, second.describe());
-      await shutDown(second);
+      assert.equal(await session.hasDecoder(second), kept, second.describe());
+      await session.shutDown(second);
     });
   }
 
@@ -274,9 +233,9 @@ describe("launch environments", () => {
       const game = await session.startGame({ XDG_DATA_HOME: small, XDG_CACHE_HOME: join(profile, "cache") });
       assert.equal(game.warnings.length, 1, game.describe());
       assert.match(game.warnings[0], /^hollowgatedos: only \d+ KiB free in .*; progress may not be kept$/);
-      await downloadDecoder(game);
-      await leaveShop(game);
-      await shutDown(game);
+      await session.downloadDecoder(game);
+      await session.leaveSite(game);
+      await session.shutDown(game);
     } finally {
       // Before the session's scratch folder, which holds it, is removed.
       execFileSync("umount", ["--lazy", small]);
@@ -284,17 +243,9 @@ describe("launch environments", () => {
   });
 
   test("the page reaches nothing outside itself: every request a script makes to a loopback listener is refused", async () => {
-    const { listener, received, address } = await startListener();
-    try {
-      const game = await session.startGame({ HOLLOWGATE_PROBE_REACH: address });
-      await waitFor(() => game.reach, { what: "the page's attempts to reach out", seen: () => game.describe() });
-      assert.deepEqual(Object.keys(game.reach).sort(), ["fetch", "form", "image", "webSocket", "xhr"]);
-      for (const way of ["fetch", "xhr", "webSocket", "image"]) assert.match(game.reach[way], /^refused/, JSON.stringify(game.reach));
-      assert.deepEqual(received, [], "the listener heard nothing");
-      assert.ok((await session.command(game, "help")).includes("shutdown"), "the game still plays");
-    } finally {
-      listener.close();
-    }
+    const game = await session.startGameReachingOut();
+    assert.ok((await session.command(game, "help")).includes("shutdown"), "the game still plays");
+    await session.shutDown(game);
   });
 });
 
@@ -310,7 +261,7 @@ describe("the host's guard", () => {
       assert.deepEqual(received, [], "the listener heard nothing");
       assert.equal((await session.windows()).length, 1, "one window");
       assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
-      await shutDown(game);
+      await session.shutDown(game);
     } finally {
       listener.close();
     }

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { BANNER, DesktopSession, waitFor } from "./desktop-session.mjs";
+import { BANNER, DesktopSession, waitFor, WAYS_OUT } from "./desktop-session.mjs";
 
 const SOAK_CYCLES = process.env.HOLLOWGATE_SOAK ? 20 : 4;
 
@@ -14,40 +14,19 @@ let session;
 beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
 
-async function hasDecoder(game) {
-  return (await session.command(game, "dir")).includes("decoder.EXE");
-}
-
-async function downloadDecoder(game) {
-  for (const line of ["browser", "brw.duredud.nook", "download decoder"]) await session.command(game, line);
-}
-
-async function shutDown(game) {
-  await session.type("shutdown");
-  assert.equal((await game.end()).code, 0, game.describe());
-}
-
 function webProcess(game) {
   return game.helpers().find((helper) => helper.name === "WebKitWebProces");
 }
 
 describe("faults", () => {
-  test(`${SOAK_CYCLES} downloads each followed at once by shutdown or a close request survive the restart`, async (t) => {
+  test(`${SOAK_CYCLES} downloads each followed at once by one way out in turn survive the restart`, async (t) => {
     let survived = 0;
     for (let cycle = 0; cycle < SOAK_CYCLES; cycle++) {
       session.freshProfile();
-      const first = await session.startGame();
-      await downloadDecoder(first);
-      if (cycle % 2 === 1) {
-        await session.x("wmctrl", "-c", "hollowgatedos");
-      } else {
-        for (const line of ["exit", "exit", "shutdown"]) await session.type(line);
-      }
-      assert.equal((await first.end()).code, 0, first.describe());
-
+      await session.downloadThenEnd(await session.startGame(), WAYS_OUT[cycle % WAYS_OUT.length]);
       const second = await session.startGame();
-      if (await hasDecoder(second)) survived += 1;
-      await shutDown(second);
+      if (await session.hasDecoder(second)) survived += 1;
+      await session.shutDown(second);
     }
     t.diagnostic(`cycles whose record survived: ${survived} of ${SOAK_CYCLES}`);
     assert.equal(survived, SOAK_CYCLES);
@@ -117,12 +96,12 @@ describe("faults", () => {
 
   test("a web process that dies is started again once with the record kept; a second death ends with 101", async () => {
     const game = await session.startGame();
-    await downloadDecoder(game);
-    for (const line of ["exit", "exit"]) await session.command(game, line);
+    await session.downloadDecoder(game);
+    await session.leaveSite(game);
     const before = game.output.length;
     process.kill(webProcess(game).pid, "SIGKILL");
     await game.waitForConsole(before);
-    assert.ok(await hasDecoder(game), game.describe());
+    assert.ok(await session.hasDecoder(game), game.describe());
 
     await waitFor(() => webProcess(game), { what: "the new web process", seen: () => game.describe() });
     process.kill(webProcess(game).pid, "SIGKILL");
@@ -140,11 +119,11 @@ describe("faults", () => {
     const before = game.output.length;
     process.kill(webProcess(game).pid, "SIGKILL");
     await game.waitForConsole(before);
-    await downloadDecoder(game);
-    for (const line of ["exit", "exit"]) await session.command(game, line);
-    await shutDown(game);
+    await session.downloadDecoder(game);
+    await session.leaveSite(game);
+    await session.shutDown(game);
     const next = await session.startGame();
-    assert.ok(await hasDecoder(next), next.describe());
+    assert.ok(await session.hasDecoder(next), next.describe());
   });
 
   test("the game plays on when the session bus goes away", async () => {
@@ -153,7 +132,7 @@ describe("faults", () => {
     await sleep(1000);
     assert.ok(game.running, game.describe());
     assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
-    await shutDown(game);
+    await session.shutDown(game);
   });
 
   test("a display that goes away ends the program with 101 and one line", async () => {
@@ -171,11 +150,11 @@ describe("faults", () => {
       writeFileSync(join(session.storageFolder, name), "this is not a database ".repeat(100));
     }
     const game = await session.startGame();
-    assert.equal(await hasDecoder(game), false);
-    await downloadDecoder(game);
-    for (const line of ["exit", "exit"]) await session.command(game, line);
-    assert.ok(await hasDecoder(game), game.describe());
-    await shutDown(game);
+    assert.equal(await session.hasDecoder(game), false);
+    await session.downloadDecoder(game);
+    await session.leaveSite(game);
+    assert.ok(await session.hasDecoder(game), game.describe());
+    await session.shutDown(game);
   });
 
   test("a close request while text is still printing ends the program at once", async (t) => {

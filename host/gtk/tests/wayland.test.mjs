@@ -9,15 +9,6 @@ let session;
 beforeEach(async () => (session = await DesktopSession.startWayland()));
 afterEach(() => session.stop());
 
-async function hasDecoder(game) {
-  return (await session.command(game, "dir")).includes("decoder.EXE");
-}
-
-async function shutDown(game) {
-  await session.type("shutdown");
-  assert.equal((await game.end()).code, 0, game.describe());
-}
-
 describe("the game on Wayland", () => {
   test("fills the output, plays, and keeps a download after a restart", async () => {
     const game = await session.startGame();
@@ -26,16 +17,16 @@ describe("the game on Wayland", () => {
       what: `a ${SCREEN.width} × ${SCREEN.height} page`,
       seen: () => `the page is ${game.viewport}; ${game.describe()}`,
     });
-    assert.equal(await hasDecoder(game), false);
+    assert.equal(await session.hasDecoder(game), false);
     await session.command(game, "browser");
     await session.command(game, "brw.duredud.nook");
     assert.ok((await session.command(game, "download decoder")).includes("Download completed successfully."));
     for (const line of ["exit", "exit"]) await session.command(game, line);
-    await shutDown(game);
+    await session.shutDown(game);
 
     const again = await session.startGame();
-    assert.ok(await hasDecoder(again), again.describe());
-    await shutDown(again);
+    assert.ok(await session.hasDecoder(again), again.describe());
+    await session.shutDown(again);
   });
 
   test("a second launch is handed over with its activation token and ends with 0", async () => {
@@ -46,7 +37,7 @@ describe("the game on Wayland", () => {
     await waitFor(() => game.presented.length === 1, { what: "the window presented", seen: () => game.describe() });
     assert.deepEqual(game.presented, ["token-from-the-launcher"]);
     assert.ok(game.running);
-    await shutDown(game);
+    await session.shutDown(game);
   });
 
   test("a compositor that goes away ends the program with 101 and one line", async () => {
