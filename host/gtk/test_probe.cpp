@@ -59,7 +59,32 @@ constexpr const char* kProbeScript = R"((() => {
     input.value = line;
     input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
   };
+  // When no paced answer is left printing (its continuation, such as the
+  // banner's focusing of the input line, has run), and whether the input line
+  // has the focus then: {"answered": {"focused": …}}. A line that prints
+  // nothing paced has been answered once its Enter has been handled.
+  const watchAnswers = () => {
+    const { slowPrint } = window;
+    if (typeof slowPrint !== "function") return post({ probeError: "the page has no slowPrint" });
+    const input = document.getElementById("inputLine");
+    let printing = 0;
+    // After the lines just printed have been reported (the observer's turn comes first).
+    const answered = () =>
+      queueMicrotask(() => printing === 0 && post({ answered: { focused: document.activeElement === input } }));
+    window.slowPrint = (text, callback, delay) => {
+      printing += 1;
+      slowPrint(text, () => {
+        callback?.();
+        printing -= 1;
+        if (printing === 0) answered();
+      }, delay);
+    };
+    document.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && printing === 0) answered();
+    });
+  };
   document.addEventListener("DOMContentLoaded", watch);
+  document.addEventListener("DOMContentLoaded", watchAnswers);
   window.addEventListener("load", reportFaces);
   window.addEventListener("load", reportViewport);
   window.addEventListener("resize", reportViewport);

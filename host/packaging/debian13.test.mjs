@@ -96,7 +96,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
 
         const first = launch();
         await session.waitForVisibleLines(2, first);
-        await first.waitForKeyboard();
+        await first.waitUntilQuiet();
         assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
         await play(first, "help", 2 + 5);
         await play(first, "reboot", 2);
@@ -111,7 +111,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
 
         const second = launch();
         await session.waitForVisibleLines(2, second);
-        await second.waitForKeyboard();
+        await second.waitUntilQuiet();
         await play(second, "dir", 2 + 1 + 5); // decoder.EXE too
         await session.type("shutdown");
         assert.equal((await second.end()).code, 0, second.describe());

@@ -83,7 +83,7 @@ describe("the Debian package", () => {
       const { stdout } = await session.x("xprop", "-id", window, "WM_CLASS");
       assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
       await session.waitForVisibleLines(2, game);
-      await game.waitForKeyboard();
+      await game.waitUntilQuiet();
       await session.type("help");
       await session.waitForVisibleLines(7, game);
       await session.type("shutdown");

@@ -226,6 +226,11 @@ export class Game {
     this.leave = null;
     // What the bridge answered a page from elsewhere (HOLLOWGATE_PROBE_FOREIGN_PAGE).
     this.foreignBridge = null;
+    // How many lines had been printed when the page last had no answer left
+    // printing, and whether the input line had the focus then.
+    this.answered = { at: -1, focused: false };
+    // What the probe could not do in the page.
+    this.probeError = null;
     // A failure's dialog once it is up: { line, window } (the X window's id).
     this.dialog = null;
     this.stderr = "";
@@ -252,6 +257,8 @@ export class Game {
         else if (line.reach) this.reach = line.reach;
         else if (line.leave) this.leave = line.leave;
         else if ("foreignBridge" in line) this.foreignBridge = line.foreignBridge;
+        else if (line.answered) this.answered = { at: this.output.length, focused: line.answered.focused };
+        else if (line.probeError) this.probeError = line.probeError;
         else if (line.dialog) this.dialog = line.dialog;
         else {
           this.pictures.push(line);
@@ -304,22 +311,32 @@ export class Game {
   }
 
   /**
-   * Waits for the banner printed after line `from` and for the input line
-   * to be ready: the page focuses and selects the field a moment after the
-   * banner, and keys typed before that would be selected and overwritten.
+   * Waits for the banner printed after line `from` and for the page to have
+   * focused and selected the input line after it: keys typed before that
+   * would be selected and overwritten.
    */
   async waitForConsole(from = 0) {
-    await this.waitForText(BANNER, from);
-    await this.waitForKeyboard();
+    await this.waitForAnswer(await this.waitForText(BANNER, from));
+  }
+
+  /** Waits until the page reports, after line `after` was printed, that nothing is left printing, with the input line focused. */
+  async waitForAnswer(after) {
+    await waitFor(
+      () => {
+        if (this.probeError) throw new Error(`the test probe: ${this.probeError}`);
+        return this.answered.at >= after && this.answered.focused;
+      },
+      { what: `the answer after line ${after} to end, the input line focused`, seen: () => `${JSON.stringify(this.answered)}; ${this.describe()}` },
+    );
+    return this.output;
   }
 
   /**
-   * Waits, once the banner is on screen, until the page has taken the
-   * keyboard: its timer fires 50 ms after the banner, later where the web
-   * process is still busy, so the program and its helpers must have gone
-   * quiet (no CPU time over a quarter second) as well.
+   * Waits, for a program that reports nothing (the installed one), until it
+   * and every process below it have used no CPU time for a quarter second:
+   * only a guess that the page has taken the keyboard.
    */
-  async waitForKeyboard() {
+  async waitUntilQuiet() {
     await sleep(300);
     const ticks = () => cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
     let before = ticks();
@@ -343,23 +360,6 @@ export class Game {
       return 0;
     };
     return waitFor(found, { what: `the lines ${JSON.stringify(lines)}`, seen: () => this.describe() });
-  }
-
-  /** Waits until nothing new has been printed for `quiet` ms; returns the output. */
-  async settled(quiet = 800) {
-    let count = -1;
-    let since = Date.now();
-    await waitFor(
-      () => {
-        if (this.output.length !== count) {
-          count = this.output.length;
-          since = Date.now();
-        }
-        return Date.now() - since >= quiet;
-      },
-      { what: "the printing to stop", seen: () => this.describe() },
-    );
-    return this.output;
   }
 
   /** The processes that run the web page, by name. */
@@ -586,12 +586,12 @@ export class DesktopSession {
     await this.x("xdotool", "key", "Return");
   }
 
-  /** Types `line` and returns what the program printed for it, once settled. */
+  /** Types `line` and returns what the program printed for it, once answered. */
   async command(game, line) {
     const before = game.output.length;
     await this.type(line);
     await game.waitForOutput(before + 1, `the echo of ${JSON.stringify(line)}`);
-    return (await game.settled()).slice(before);
+    return (await game.waitForAnswer(before + 1)).slice(before);
   }
 
   /** Visits the tool shop and downloads the decoder; returns at the shop's prompt. */

@@ -143,7 +143,7 @@ describe("keyboard layouts", () => {
       }
       await session.x("xdotool", "key", "Return");
       await game.waitForOutput(before + 1, `the echo of ${echo}`);
-      assert.deepEqual((await game.settled()).slice(before), [echo, answer], `${layout}: ${game.describe()}`);
+      assert.deepEqual((await game.waitForAnswer(before + 1)).slice(before), [echo, answer], `${layout}: ${game.describe()}`);
     }
     await session.shutDown(game);
   });
