@@ -33,6 +33,8 @@ export const ROOT_WARNING =
 // The colours the game's own GTK theme (host/gtk/theme/gtk.css) gives the window.
 export const GAME_THEME = { background: "rgb(0,0,0)", color: "rgb(192,192,192)" };
 export const RUNNING_AS_ROOT = process.getuid() === 0;
+// The line said when the record cannot be kept this time.
+export const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 // The line said when the game plays without WebKit's sandbox.
 export const SANDBOX_OFF = /^hollowgatedos: the web sandbox cannot start here \(bubblewrap: .*\), so the game plays without it; .+$/;
 

@@ -5,10 +5,9 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, GAME_THEME, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
+import { DesktopSession, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
 
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
-const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
@@ -251,6 +250,16 @@ describe("launch environments", () => {
 
 // The page's own policy refuses requests; leaving the page, opening windows
 // and the bridge are the host's to refuse, and tried here past the policy.
+describe("the root warning", () => {
+  test("run as root, one line says the sandbox cannot fully isolate the page, and nothing else", { skip: !RUNNING_AS_ROOT && "needs root" }, async () => {
+    const game = await session.startGame();
+    assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+    await session.shutDown(game);
+    const ours = game.stderr.split("\n").filter((line) => line.startsWith("hollowgatedos:"));
+    assert.deepEqual(ours, [ROOT_WARNING], game.describe());
+  });
+});
+
 describe("the host's guard", () => {
   test("the page cannot leave: a new window, links and its location to elsewhere are refused, and it plays on", async () => {
     const { listener, received, address } = await startListener();

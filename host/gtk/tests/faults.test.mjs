@@ -144,7 +144,7 @@ describe("faults", () => {
     assert.equal(game.dialog, null, "no display is left to show a dialog on");
   });
 
-  test("a damaged storage file still gives a console that plays", async () => {
+  test("a damaged storage file still gives a console that plays, and the record saved then is there at the next start", async () => {
     mkdirSync(session.storageFolder, { recursive: true });
     for (const name of ["hollowgatedos_app_0.localstorage", "hollowgatedos_app_0.localstorage-wal"]) {
       writeFileSync(join(session.storageFolder, name), "this is not a database ".repeat(100));
@@ -155,6 +155,9 @@ describe("faults", () => {
     await session.leaveSite(game);
     assert.ok(await session.hasDecoder(game), game.describe());
     await session.shutDown(game);
+    const next = await session.startGame();
+    assert.ok(await session.hasDecoder(next), next.describe());
+    await session.shutDown(next);
   });
 
   test("a close request while text is still printing ends the program at once", async (t) => {

@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { DesktopSession, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, NO_RECORD, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const APP_ID = "var.evuvovezezuvu.zuz";
 
@@ -94,6 +94,25 @@ describe("runtime folders as the ordinary user", () => {
   }
 });
 
+describe("a data folder the player cannot write", () => {
+  test("one line says the record cannot be kept this time, and the game plays", async () => {
+    const profile = session.freshProfile();
+    mkdirSync(session.dataFolder, { recursive: true, mode: 0o700 });
+    if (RUNNING_AS_ROOT) for (const folder of [profile, session.env.XDG_DATA_HOME, session.dataFolder]) chownSync(folder, session.user.uid, session.user.gid);
+    chmodSync(session.dataFolder, 0o500);
+    for (const round of ["first", "second"]) {
+      const game = await session.startGame();
+      assert.equal(game.warnings.length, 1, game.describe());
+      assert.match(game.warnings[0], NO_RECORD);
+      assert.equal(await session.hasDecoder(game), false, `${round}: ${game.describe()}`);
+      await session.downloadDecoder(game);
+      await session.leaveSite(game);
+      assert.ok(await session.hasDecoder(game), `${round}: ${game.describe()}`);
+      await session.shutDown(game);
+    }
+  });
+});
+
 const helperNames = (game) => game.helpers().map((helper) => helper.name);
 
 // As kernels, containers and Ubuntu's AppArmor rule do for ordinary users
@@ -122,11 +141,14 @@ describe("user namespaces refused", () => {
 
   test("the player's own WEBKIT_FORCE_SANDBOX keeps the sandbox on, and the engine's failure ends the game", async () => {
     const game = session.launch({ WEBKIT_FORCE_SANDBOX: "1" }, { userNamespaces: false });
-    await session.closeFailureDialog(game);
-    const { code } = await game.end();
+    const shown = await session.closeFailureDialog(game);
+    const { code, stderr } = await game.end();
     assert.equal(code, 101, game.describe());
-    assert.equal(game.warnings.length, 1, game.describe());
-    assert.doesNotMatch(game.warnings[0], SANDBOX_OFF);
+    // Bubblewrap is refused its namespaces, so the engine cannot start the
+    // sandbox's bus proxy under it, and the game ends with the engine's line.
+    assert.match(stderr, /^bwrap: No permissions to create new namespace/m, game.describe());
+    assert.deepEqual(game.warnings, ["hollowgatedos: Failed to fully launch dbus-proxy: Child process exited with code 1"], game.describe());
+    assert.equal(shown, game.warnings[0], "the dialog shows the same line");
   });
 
   test("without the sandbox the page still reaches nothing outside itself", async () => {
