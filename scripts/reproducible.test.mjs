@@ -8,7 +8,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const ROOT = new URL("..", import.meta.url).pathname;
@@ -35,11 +35,10 @@ describe("a second build", () => {
     // Tracked files as they stand, committed or not.
     const tree = git("stash", "create") || "HEAD";
     git("worktree", "add", "--detach", second, tree);
-    const steps = [
-      "scripts/build.sh",
-      "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)",
-      ...(WINDOWS ? ["scripts/build-windows.sh"] : []),
-    ];
+    // With the Windows build at hand, the second build is a release.
+    const steps = WINDOWS
+      ? ["scripts/release.sh"]
+      : ["scripts/build.sh", "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)"];
     const built = spawnSync("bash", ["-c", `umask 077 && ${steps.join(" && ")}`], {
       cwd: second,
       env: { ...process.env, SOURCE_DATE_EPOCH: git("log", "-1", "--format=%ct") },
@@ -67,5 +66,40 @@ describe("a second build", () => {
       differing.push(`${artifact}:\n${shown.stdout || shown.stderr}`);
     }
     assert.deepEqual(differing, [], differing.join("\n\n"));
+  });
+
+  test("a release holds the two packages and the commit's source, each in SHA256SUMS", { skip: !WINDOWS && "a release needs the Windows build" }, () => {
+    const dist = join(second, "dist");
+    const deb = `hollowgatedos_${VERSION}_amd64.deb`;
+    const installer = `HollowgateDOS-${VERSION}-setup.exe`;
+    const source = `hollowgatedos-${VERSION}.tar.gz`;
+    assert.deepEqual(readdirSync(dist).sort(), [installer, "SHA256SUMS", source, deb].sort());
+    const sums = spawnSync("sha256sum", ["--check", "--strict", "SHA256SUMS"], { cwd: dist, encoding: "utf8" });
+    assert.equal(sums.status, 0, sums.stdout + sums.stderr);
+    assert.equal(readFileSync(join(dist, "SHA256SUMS"), "utf8").trim().split("\n").length, 3);
+    assert.equal(sha256(join(dist, deb)), sha256(join(ROOT, "build", deb)), "the release's .deb is the first build's");
+    assert.equal(sha256(join(dist, installer)), sha256(join(ROOT, "build-windows/host/win32", installer)), "its installer too");
+    // The archive's builds take the commit's time from the file git archive filled in.
+    const epoch = execFileSync("tar", ["-xzOf", join(dist, source), `hollowgatedos-${VERSION}/scripts/source-date-epoch`], { encoding: "utf8" });
+    const committed = execFileSync("git", ["-C", second, "log", "-1", "--format=%ct"], { encoding: "utf8" }).trim();
+    assert.equal(epoch.trim(), committed);
+  });
+});
+
+describe("a release", () => {
+  test("is refused in a work tree with changes not committed, before anything is built", () => {
+    const scratch = mkdtempSync(join(ROOT, "build-dirty-"));
+    const tree = join(scratch, "tree");
+    try {
+      git("worktree", "add", "--detach", tree, "HEAD");
+      writeFileSync(join(tree, "README.md"), "changed\n", { flag: "a" });
+      const released = spawnSync("scripts/release.sh", [], { cwd: tree, encoding: "utf8" });
+      assert.equal(released.status, 1);
+      assert.equal(released.stderr, "release.sh: the work tree has changes that are not committed; a release is made of a commit\n");
+      assert.ok(!existsSync(join(tree, "build")) && !existsSync(join(tree, "dist")), "nothing was built");
+    } finally {
+      spawnSync("git", ["-C", ROOT, "worktree", "remove", "--force", tree]);
+      rmSync(scratch, { recursive: true, force: true });
+    }
   });
 });
