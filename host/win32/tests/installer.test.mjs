@@ -109,18 +109,23 @@ describe("the Windows installer under wine", () => {
     }
   });
 
-  test("uninstalls silently and keeps the player's record", async () => {
-    const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
-    mkdirSync(record, { recursive: true });
-    writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
-
-    const uninstall = session.launch({}, { program: session.unixPathOf(`${INSTALLED}\\uninstall.exe`), args: ["/S"] });
-    assert.equal(await uninstall.end(), 0, uninstall.describe());
+  /** Runs the installed copy's uninstaller silently and waits for the program's folder to go. */
+  async function uninstall() {
+    const uninstaller = session.launch({}, { program: session.unixPathOf(`${INSTALLED}\\uninstall.exe`), args: ["/S"] });
+    assert.equal(await uninstaller.end(), 0, uninstaller.describe());
     // The uninstaller runs on from a copy of itself, so that it can delete itself.
     await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), {
       what: "the program's folder to go",
       seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
     });
+  }
+
+  test("uninstalls silently and keeps the player's record", async () => {
+    const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
+    mkdirSync(record, { recursive: true });
+    writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
+
+    await uninstall();
     assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
     await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
     assert.equal(readFileSync(join(record, "leveldb.log"), "utf8"), "HollowgateDOS_my_data");
@@ -132,6 +137,8 @@ describe("the Windows installer under wine", () => {
       { what: "an installed runtime", setUp: () => session.installRuntime(), offered: false },
     ];
     for (const { what, setUp, offered } of cases) {
+      // Each case installs anew: one left from before would pass for it.
+      if (existsSync(session.unixPathOf(PROGRAM))) await uninstall();
       await setUp();
       const setup = session.launch({}, { program: INSTALLER });
       try {
