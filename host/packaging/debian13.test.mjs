@@ -74,9 +74,6 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     test(`plays as an ordinary user ${name}; a restart keeps the record`, async () => {
       const session = await DesktopSession.start(undefined, user);
       try {
-        // Profiles are numbered per session: an earlier test's record stays in the tree's home.
-        const profile = session.freshProfile();
-        rmSync(join(TREE, profile), { recursive: true, force: true });
         const launch = () =>
           session.launch({}, {
             program: ENTER,
@@ -117,6 +114,8 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
         assert.equal((await second.end()).code, 0, second.describe());
         checkStandardError(second);
       } finally {
+        // The session's profiles were made inside the tree, in the same place as here.
+        rmSync(join(TREE, session.profileRoot), { recursive: true, force: true });
         await session.stop();
       }
     });

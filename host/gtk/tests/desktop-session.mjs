@@ -418,11 +418,17 @@ export class DesktopSession {
     this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-desktop-"));
     chmodSync(this.scratch, 0o755);
     this.profiles = 0;
+    // The ordinary user's profiles sit in their home, as a player's would, in
+    // a folder of this session's: a record left by an earlier run must not
+    // pass for one this run kept.
+    this.profileRoot = this.scratch;
     this.env = { ...process.env, NO_AT_BRIDGE: "1" };
     delete this.env.XDG_RUNTIME_DIR;
     if (user) {
       this.env.HOME = user.home;
       this.env.USER = this.env.LOGNAME = user.name;
+      this.profileRoot = mkdtempSync(join(user.home, "hollowgate-test-"));
+      chownSync(this.profileRoot, user.uid, user.gid);
     }
     // The program is self-contained: a copy that any user may run.
     this.program = join(this.scratch, "hollowgatedos");
@@ -436,7 +442,7 @@ export class DesktopSession {
 
   /** Points later launches at new, empty data and cache folders. */
   freshProfile() {
-    const profile = join(this.user ? this.user.home : this.scratch, `profile-${this.profiles++}`);
+    const profile = join(this.profileRoot, `profile-${this.profiles++}`);
     this.env.XDG_DATA_HOME = join(profile, "data");
     this.env.XDG_CACHE_HOME = join(profile, "cache");
     return profile;
@@ -711,5 +717,6 @@ export class DesktopSession {
     }
     unmountEverythingUnder(this.scratch);
     rmSync(this.scratch, { recursive: true, force: true });
+    rmSync(this.profileRoot, { recursive: true, force: true });
   }
 }
