@@ -3,7 +3,9 @@
 // test run made: the served page, the Linux program, the .deb, and (unless
 // HOLLOWGATE_WINDOWS=0) the Windows program and its installer. A difference is
 // shown with diffoscope. The second build is of the work tree's tracked files
-// as they stand, at the last commit's time, as the first build was.
+// as they stand, at the last commit's time, as the first build was; with the
+// Windows build at hand it is made by scripts/release.sh, whose dist/ is
+// checked too.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
