@@ -3,8 +3,9 @@ import assert from "node:assert/strict";
 import { startListener } from "./testing/loopback-listener.mjs";
 import { bootConsole, launchBrowser } from "./testing/page-harness.mjs";
 
-const ELSEWHERE_ORIGIN = "http://elsewhere.test";
-const ELSEWHERE = `${ELSEWHERE_ORIGIN}/outside`;
+const ELSEWHERE_HOST = "elsewhere.test";
+const ELSEWHERE = `http://${ELSEWHERE_HOST}/outside`;
+const ELSEWHERE_SOCKET = `ws://${ELSEWHERE_HOST}/outside`;
 
 let browser;
 before(async () => (browser = await launchBrowser()));
@@ -18,11 +19,11 @@ describe("the page's own policy", () => {
     const { listener, received, address } = await startListener();
     const game = await bootConsole(browser);
     const elsewhere = [];
-    await game.context.route(`${ELSEWHERE_ORIGIN}/**`, (route) => {
+    await game.context.route(`http://${ELSEWHERE_HOST}/**`, (route) => {
       elsewhere.push(route.request().url());
       return route.fulfill({ body: "reached", headers: { "access-control-allow-origin": "*" } });
     });
-    await game.context.routeWebSocket(`${ELSEWHERE_ORIGIN.replace(/^http/, "ws")}/**`, (socket) => {
+    await game.context.routeWebSocket(`ws://${ELSEWHERE_HOST}/**`, (socket) => {
       elsewhere.push(socket.url());
       socket.close();
     });
@@ -64,10 +65,9 @@ describe("the page's own policy", () => {
       await new Promise((resolve) => setTimeout(resolve, 500));
       assert.deepEqual(received, [], "the listener heard nothing");
       assert.deepEqual(elsewhere, [], "the routed origin heard nothing");
-      const socketAddress = ELSEWHERE.replace(/^http/, "ws");
       assert.deepEqual(
-        (await game.page.evaluate(() => window.violations)).filter((v) => v.includes(ELSEWHERE_ORIGIN.slice(7))).sort(),
-        [`connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE}`, `connect-src ${socketAddress}`, `img-src ${ELSEWHERE}`].sort(),
+        (await game.page.evaluate(() => window.violations)).filter((v) => v.includes(ELSEWHERE_HOST)).sort(),
+        [`connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE_SOCKET}`, `img-src ${ELSEWHERE}`].sort(),
         "one refusal of the page's policy for each way",
       );
       assert.ok((await game.command("help")).includes("shutdown"), "the game plays on");

@@ -162,10 +162,11 @@ describe("input line", () => {
     await game.close();
   });
 
-  // Windows hands AltGr to the web view as Ctrl and Alt held together, and
-  // engines may add the AltGraph modifier; neither tells a US layout's
-  // Ctrl+Alt+Q from a German AltGr+Q (@). Chromium on Linux inserts no text
-  // while Ctrl is held, so what the page did with each key press is read.
+  // Windows represents AltGr as Ctrl and Alt held together, which older
+  // engines pass on; newer ones report the AltGraph modifier instead. Neither
+  // tells a US layout's Ctrl+Alt+Q from a German AltGr+Q (@). Chromium on
+  // Linux inserts no text while Ctrl is held, so what the page did with each
+  // key press is read.
   test("characters typed with AltGr pass the key filter and shortcuts stay cancelled", async () => {
     const game = await bootConsole(browser);
     // Key presses as the browser process delivers them (modifiers: Alt 1, Ctrl 2, Meta 4, Shift 8).

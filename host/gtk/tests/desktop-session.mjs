@@ -250,7 +250,8 @@ export class Game {
         const line = JSON.parse(piece.replace(/\r$/, ""));
         if (typeof line === "string") {
           this.output.push(line);
-          this.#lineWaiters = this.#lineWaiters.filter(({ text, resolve }) => text !== line || resolve());
+          for (const waiter of this.#lineWaiters.filter(({ text }) => text === line)) waiter.resolve();
+          this.#lineWaiters = this.#lineWaiters.filter(({ text }) => text !== line);
         }
         else if (line.faces) this.faces = line;
         else if (line.viewport) this.viewport = line.viewport;
@@ -598,13 +599,22 @@ export class DesktopSession {
   async command(game, line) {
     const before = game.output.length;
     await this.type(line);
-    await game.waitForOutput(before + 1, `the echo of ${JSON.stringify(line)}`);
+    return this.answer(game, before, line);
+  }
+
+  /** What the program printed from line `before` on for the line `typed`, once its echo is there and its answer has ended. */
+  async answer(game, before, typed) {
+    await game.waitForOutput(before + 1, `the echo of ${JSON.stringify(typed)}`);
     return (await game.waitForAnswer(before + 1)).slice(before);
+  }
+
+  async enterShop(game) {
+    for (const line of ["browser", "brw.duredud.nook"]) await this.command(game, line);
   }
 
   /** Visits the tool shop and downloads the decoder; returns at the shop's prompt. */
   async downloadDecoder(game) {
-    for (const line of ["browser", "brw.duredud.nook"]) await this.command(game, line);
+    await this.enterShop(game);
     assert.ok((await this.command(game, "download decoder")).includes(DOWNLOADED), game.describe());
   }
 
@@ -614,7 +624,7 @@ export class DesktopSession {
    * the record; checks how it ended and that the window has gone.
    */
   async downloadThenEnd(game, { status = null, signal = null, act }) {
-    for (const line of ["browser", "brw.duredud.nook"]) await this.command(game, line);
+    await this.enterShop(game);
     const answered = game.nextLine(DOWNLOADED);
     await this.type("download decoder");
     await answered;

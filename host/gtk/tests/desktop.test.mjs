@@ -141,8 +141,7 @@ describe("keyboard layouts", () => {
         else await session.x("xdotool", "keydown", "ISO_Level3_Shift", "key", piece.altGr, "keyup", "ISO_Level3_Shift");
       }
       await session.x("xdotool", "key", "Return");
-      await game.waitForOutput(before + 1, `the echo of ${echo}`);
-      assert.deepEqual((await game.waitForAnswer(before + 1)).slice(before), [echo, answer], `${layout}: ${game.describe()}`);
+      assert.deepEqual(await session.answer(game, before, echo), [echo, answer], `${layout}: ${game.describe()}`);
     }
     await session.shutDown(game);
   });
@@ -248,8 +247,6 @@ describe("launch environments", () => {
   });
 });
 
-// The page's own policy refuses requests; leaving the page, opening windows
-// and the bridge are the host's to refuse, and tried here past the policy.
 describe("the root warning", () => {
   test("run as root, one line says the sandbox cannot fully isolate the page, and nothing else", { skip: !RUNNING_AS_ROOT && "needs root" }, async () => {
     const game = await session.startGame();
@@ -260,6 +257,8 @@ describe("the root warning", () => {
   });
 });
 
+// The page's own policy refuses requests; leaving the page, opening windows
+// and the bridge are the host's to refuse, and tried here past the policy.
 describe("the host's guard", () => {
   test("the page cannot leave: a new window, links and its location to elsewhere are refused, and it plays on", async () => {
     const { listener, received, address } = await startListener();
