@@ -19,12 +19,16 @@ namespace {
 // Where WebKit looks for it: the engine starts this path, not one from PATH.
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kAppArmorProfile = "/etc/apparmor.d/hollowgatedos";
+// The one program the profile names.
+constexpr const char* kInstalledProgram = "/usr/games/hollowgatedos";
 constexpr const char* kAppArmorRestriction =
     "/proc/sys/kernel/apparmor_restrict_unprivileged_userns";
 
-bool variable_set(const char* name) {
+// The engine acts on its sandbox variables only when they are exactly "1";
+// with any other value it keeps its sandbox on, so the check must run.
+bool engine_variable_on(const char* name) {
     const char* value = std::getenv(name);
-    return value && *value && std::string_view(value) != "0";
+    return value && std::string_view(value) == "1";
 }
 
 // "bwrap: setting up uid map: Permission denied" gives "setting up uid map:
@@ -36,6 +40,11 @@ std::string first_clause(std::string said) {
     said = said.substr(0, end);
     while (!said.empty() && (said.back() == '.' || said.back() == ' ')) said.pop_back();
     return said;
+}
+
+bool running_installed_program() {
+    GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
+    return self && std::string_view(self.get()) == kInstalledProgram;
 }
 
 bool apparmor_restricts_user_namespaces() {
@@ -53,6 +62,11 @@ std::string sandbox_off_line(const SandboxFailure& failure) {
     line += "), so the game plays without it; ";
     if (!failure.bubblewrap_found) {
         line += "install bubblewrap to have it again";
+    } else if (failure.apparmor_restricts_user_namespaces && !failure.running_installed_program) {
+        line +=
+            "AppArmor restricts user namespaces here, and the game's AppArmor profile allows "
+            "them only to the installed ";
+        line += kInstalledProgram;
     } else if (failure.apparmor_restricts_user_namespaces && failure.apparmor_profile_installed) {
         line +=
             "AppArmor restricts user namespaces and the game's profile is not loaded: "
@@ -60,8 +74,8 @@ std::string sandbox_off_line(const SandboxFailure& failure) {
         line += kAppArmorProfile;
     } else if (failure.apparmor_restricts_user_namespaces) {
         line +=
-            "AppArmor restricts user namespaces here: the game's Debian package brings an "
-            "AppArmor profile that allows them";
+            "AppArmor restricts user namespaces and the game's profile is not in place: "
+            "sudo dpkg-reconfigure hollowgatedos places it";
     } else {
         line +=
             "the kernel refuses this user new user namespaces: allowing them "
@@ -72,8 +86,8 @@ std::string sandbox_off_line(const SandboxFailure& failure) {
 
 SandboxCheck SandboxCheck::start() {
     SandboxCheck check;
-    if (variable_set("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS") ||
-        variable_set("WEBKIT_FORCE_SANDBOX")) {
+    if (engine_variable_on("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS") ||
+        engine_variable_on("WEBKIT_FORCE_SANDBOX")) {
         return check;
     }
     // The web process's own namespaces; with an unprivileged bubblewrap every
@@ -106,7 +120,8 @@ SandboxCheck SandboxCheck::start() {
         check.failure_ = SandboxFailure{.bubblewrap_found = false,
                                         .bubblewrap_said = {},
                                         .apparmor_restricts_user_namespaces = false,
-                                        .apparmor_profile_installed = false};
+                                        .apparmor_profile_installed = false,
+                                        .running_installed_program = false};
     }
     return check;
 }
@@ -150,6 +165,7 @@ std::optional<SandboxFailure> SandboxCheck::finish() {
                                : "ended with status " + std::to_string(WEXITSTATUS(status)),
         .apparmor_restricts_user_namespaces = apparmor_restricts_user_namespaces(),
         .apparmor_profile_installed = access(kAppArmorProfile, F_OK) == 0,
+        .running_installed_program = running_installed_program(),
     };
 }
 

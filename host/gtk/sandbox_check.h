@@ -17,6 +17,8 @@ struct SandboxFailure {
     bool apparmor_restricts_user_namespaces = false;
     // The profile that grants them to the installed game is on this machine.
     bool apparmor_profile_installed = false;
+    // This is that installed game: the profile applies to no other path.
+    bool running_installed_program = false;
 };
 
 // The one line said when the game plays without its sandbox: why, and how to

@@ -121,6 +121,9 @@ describe("user namespaces refused", () => {
   const ROWS = [
     { name: "the game plays without the sandbox, says why and keeps the record", env: {}, warnings: [SANDBOX_OFF] },
     { name: "the player's own WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: no check, no line", env: { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" }, warnings: [] },
+    // The engine acts on its variables only when they are exactly 1.
+    { name: "the player's WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=yes, which the engine ignores: checked, and its line", env: { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "yes" }, warnings: [SANDBOX_OFF] },
+    { name: "the player's WEBKIT_FORCE_SANDBOX=yes, which does not force the engine's sandbox: checked, and its line", env: { WEBKIT_FORCE_SANDBOX: "yes" }, warnings: [SANDBOX_OFF] },
   ];
   for (const { name, env, warnings } of ROWS) {
     test(name, async () => {

@@ -17,6 +17,7 @@ struct LineCase {
     const char* bubblewrap_said;
     bool apparmor_restricts_user_namespaces;
     bool apparmor_profile_installed;
+    bool running_installed_program;
     const char* expected_after_start;
 };
 
@@ -29,6 +30,7 @@ TEST_P(SandboxOffLine, SaysWhyAndHowToGetItBack) {
     failure.bubblewrap_said = row.bubblewrap_said;
     failure.apparmor_restricts_user_namespaces = row.apparmor_restricts_user_namespaces;
     failure.apparmor_profile_installed = row.apparmor_profile_installed;
+    failure.running_installed_program = row.running_installed_program;
     EXPECT_EQ(hollowgate::sandbox_off_line(failure),
               std::string("hollowgatedos: the web sandbox cannot start here (") +
                   row.expected_after_start);
@@ -37,21 +39,28 @@ TEST_P(SandboxOffLine, SaysWhyAndHowToGetItBack) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, SandboxOffLine,
     testing::Values(
-        LineCase{"KernelRefusesUserNamespaces", true, kNoNamespaces, false, false,
+        LineCase{"KernelRefusesUserNamespaces", true, kNoNamespaces, false, false, true,
                  "bubblewrap: No permissions to create new namespace), so the game plays without "
                  "it; the kernel refuses this user new user namespaces: allowing them (sysctl "
                  "user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back"},
         LineCase{"AppArmorWithoutTheProfile", true,
-                 "bwrap: setting up uid map: Permission denied\n", true, false,
+                 "bwrap: setting up uid map: Permission denied\n", true, false, true,
                  "bubblewrap: setting up uid map: Permission denied), so the game plays without "
-                 "it; AppArmor restricts user namespaces here: the game's Debian package brings "
-                 "an AppArmor profile that allows them"},
+                 "it; AppArmor restricts user namespaces and the game's profile is not in place: "
+                 "sudo dpkg-reconfigure hollowgatedos places it"},
         LineCase{"AppArmorWithTheProfileNotLoaded", true,
-                 "bwrap: loopback: Failed RTM_NEWADDR: Operation not permitted\n", true, true,
+                 "bwrap: loopback: Failed RTM_NEWADDR: Operation not permitted\n", true, true, true,
                  "bubblewrap: loopback: Failed RTM_NEWADDR: Operation not permitted), so the game "
                  "plays without it; AppArmor restricts user namespaces and the game's profile is "
                  "not loaded: sudo apparmor_parser -r /etc/apparmor.d/hollowgatedos"},
-        LineCase{"NoBubblewrap", false, "", false, false,
+        // A program built or installed elsewhere: the profile names another path,
+        // so loading it would not help.
+        LineCase{"AppArmorAndAProgramOutsideTheProfile", true,
+                 "bwrap: setting up uid map: Permission denied\n", true, true, false,
+                 "bubblewrap: setting up uid map: Permission denied), so the game plays without "
+                 "it; AppArmor restricts user namespaces here, and the game's AppArmor profile "
+                 "allows them only to the installed /usr/games/hollowgatedos"},
+        LineCase{"NoBubblewrap", false, "", false, false, false,
                  "/usr/bin/bwrap is missing), so the game plays without it; install bubblewrap "
                  "to have it again"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
