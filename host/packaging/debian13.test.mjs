@@ -1,12 +1,14 @@
 // The built package on Debian 13 (its newer GTK, WebKitGTK, glibc and
 // AppArmor 4), in a tree that scripts/debian13/make-tree.sh makes: installed
 // with the tree's apt, played by an ordinary user in a virtual desktop of this
-// machine with and without user namespaces, and purged again. Needs root.
+// machine with and without user namespaces, updated to a later version,
+// given a record from this machine's older engine, purged, and installed
+// before AppArmor. Needs root.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { join } from "node:path";
+import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession, ordinaryUser, SANDBOX_OFF, waitFor } from "../gtk/tests/desktop-session.mjs";
 
@@ -16,10 +18,34 @@ const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-t
 const ENTER = join(ROOT, "scripts/debian13/enter.sh");
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
+const LOCAL = "/etc/apparmor.d/local/hollowgatedos";
+const SHIPPED_PROFILE = "/usr/share/hollowgatedos/apparmor/hollowgatedos";
+const LATER_VERSION = "0.1.1";
+const LATER_PROFILE_LINE = "# The profile of a later version.\n";
 
 /** Runs a command inside the tree as root; resolves to { stdout, stderr }. */
 const inTree = (...command) =>
   run(ENTER, [TREE, ...command], { env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" }, maxBuffer: 1 << 26 });
+
+/**
+ * The same package as a later version: its version raised and a line added
+ * to its AppArmor profile, so that the profile placed can be told apart.
+ */
+async function repackAsLater(deb, folder) {
+  const tree = join(folder, "later");
+  await run("dpkg-deb", ["--raw-extract", deb, tree]);
+  const control = join(tree, "DEBIAN/control");
+  writeFileSync(control, readFileSync(control, "utf8").replace(/^Version: .*$/m, `Version: ${LATER_VERSION}`));
+  appendFileSync(join(tree, SHIPPED_PROFILE), LATER_PROFILE_LINE);
+  const { stdout: sum } = await run("md5sum", [join(tree, SHIPPED_PROFILE)]);
+  const md5sums = join(tree, "DEBIAN/md5sums");
+  writeFileSync(md5sums, readFileSync(md5sums, "utf8").replace(/^\w+(  usr\/share\/hollowgatedos\/apparmor\/hollowgatedos)$/m, `${sum.split(" ")[0]}$1`));
+  const later = join(folder, `hollowgatedos_${LATER_VERSION}_amd64.deb`);
+  await run("dpkg-deb", ["--root-owner-group", "--build", tree, later]);
+  rmSync(tree, { recursive: true });
+  chmodSync(later, 0o644);
+  return later;
+}
 
 /** Waits until the screen has shown the same number of lines for a while; returns it. */
 async function settledLines(session, game) {
@@ -37,6 +63,7 @@ async function settledLines(session, game) {
 
 describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${TREE} (scripts/debian13/make-tree.sh makes one, as root)` }, () => {
   let staging;
+  let later;
   let user;
   before(async () => {
     // apt reads the package as its own unprivileged user.
@@ -46,6 +73,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     assert.ok(deb, "cpack has built the package");
     copyFileSync(join(ROOT, "build", deb), join(staging, deb));
     chmodSync(join(staging, deb), 0o644);
+    later = await repackAsLater(join(staging, deb), staging);
     staging = join(staging, deb);
     // The same player as on this machine, so that the display's and the bus's sockets let it in.
     user = ordinaryUser();
@@ -57,6 +85,45 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos").catch(() => {});
   });
   after(() => rmSync(join(staging, ".."), { recursive: true, force: true }));
+
+  const installedVersion = async () => (await inTree("dpkg-query", "--show", "--showformat=${Version}", "hollowgatedos")).stdout;
+  const launchInstalled = (session, userNamespaces = true) =>
+    session.launch({}, {
+      program: ENTER,
+      args: [TREE, "setpriv", `--reuid=${user.uid}`, `--regid=${user.gid}`, "--init-groups", "/usr/games/hollowgatedos"],
+      userNamespaces,
+      asRoot: true,
+    });
+  const startInstalled = async (session, userNamespaces = true) => {
+    const game = launchInstalled(session, userNamespaces);
+    await session.waitForVisibleLines(2, game);
+    await game.waitUntilQuiet();
+    return game;
+  };
+  const play = async (session, game, line, lines) => {
+    await session.type(line);
+    await session.waitForVisibleLines(lines, game);
+  };
+  const downloadDecoder = async (session, game) => {
+    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) {
+      await session.type(line);
+      await settledLines(session, game);
+    }
+  };
+  const shutDown = async (session, game) => {
+    await session.type("shutdown");
+    assert.equal((await game.end()).code, 0, game.describe());
+  };
+  /** A desktop of this machine for the tree's player; the profiles made inside the tree go with it. */
+  const withSession = async (body) => {
+    const session = await DesktopSession.start(undefined, user);
+    try {
+      await body(session);
+    } finally {
+      rmSync(join(TREE, session.profileRoot), { recursive: true, force: true });
+      await session.stop();
+    }
+  };
 
   test("installs with apt, cleanly, and puts its AppArmor profile where AppArmor 4 reads it", async () => {
     const { stderr } = await inTree("apt-get", "install", "-y", "-q", staging);
@@ -72,60 +139,100 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   ];
   for (const { name, userNamespaces, warnings } of LAUNCHES) {
     test(`plays as an ordinary user ${name}; a restart keeps the record`, async () => {
-      const session = await DesktopSession.start(undefined, user);
-      try {
-        const launch = () =>
-          session.launch({}, {
-            program: ENTER,
-            args: [TREE, "setpriv", `--reuid=${user.uid}`, `--regid=${user.gid}`, "--init-groups", "/usr/games/hollowgatedos"],
-            userNamespaces,
-            asRoot: true,
-          });
+      await withSession(async (session) => {
         const checkStandardError = (game) => {
           const lines = game.stderr.split("\n").filter(Boolean);
           assert.equal(lines.length, warnings.length, game.describe());
           lines.forEach((line, i) => assert.match(line, warnings[i]));
         };
-        const play = async (game, line, lines) => {
-          await session.type(line);
-          await session.waitForVisibleLines(lines, game);
-        };
 
-        const first = launch();
-        await session.waitForVisibleLines(2, first);
-        await first.waitUntilQuiet();
+        const first = await startInstalled(session, userNamespaces);
         assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
-        await play(first, "help", 2 + 5);
-        await play(first, "reboot", 2);
-        await play(first, "dir", 2 + 1 + 4);
-        for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) {
-          await session.type(line);
-          await settledLines(session, first);
-        }
-        await session.type("shutdown");
-        assert.equal((await first.end()).code, 0, first.describe());
+        await play(session, first, "help", 2 + 5);
+        await play(session, first, "reboot", 2);
+        await play(session, first, "dir", 2 + 1 + 4);
+        await downloadDecoder(session, first);
+        await shutDown(session, first);
         checkStandardError(first);
 
-        const second = launch();
-        await session.waitForVisibleLines(2, second);
-        await second.waitUntilQuiet();
-        await play(second, "dir", 2 + 1 + 5); // decoder.EXE too
-        await session.type("shutdown");
-        assert.equal((await second.end()).code, 0, second.describe());
+        const second = await startInstalled(session, userNamespaces);
+        await play(session, second, "dir", 2 + 1 + 5); // decoder.EXE too
+        await shutDown(session, second);
         checkStandardError(second);
-      } finally {
-        // The session's profiles were made inside the tree, in the same place as here.
-        rmSync(join(TREE, session.profileRoot), { recursive: true, force: true });
-        await session.stop();
-      }
+      });
     });
   }
 
-  test("purges cleanly, its AppArmor profile with it", async () => {
+  test("a later version installed over it with apt keeps the player's record and the site's additions, and places its own profile", async () => {
+    await withSession(async (session) => {
+      const older = await startInstalled(session);
+      await downloadDecoder(session, older);
+      await shutDown(session, older);
+      writeFileSync(join(TREE, LOCAL), "  # the site's own rule\n");
+
+      const { stderr } = await inTree("apt-get", "install", "-y", "-q", later);
+      assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
+      assert.equal(await installedVersion(), LATER_VERSION);
+      const placed = readFileSync(join(TREE, PROFILE), "utf8");
+      assert.ok(placed.endsWith(LATER_PROFILE_LINE), placed);
+      await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
+      assert.equal(readFileSync(join(TREE, LOCAL), "utf8"), "  # the site's own rule\n");
+
+      const newer = await startInstalled(session);
+      await play(session, newer, "dir", 2 + 1 + 5); // decoder.EXE too
+      await shutDown(session, newer);
+    });
+  });
+
+  test("a record saved by the game on this machine's older engine is read by Debian 13's newer one, its folders carried over as a release upgrade leaves them", async () => {
+    const engine = ["dpkg-query", "--show", "--showformat=${Version}", "libwebkit2gtk-4.1-0"];
+    const here = (await run(engine[0], engine.slice(1))).stdout;
+    const there = (await inTree(...engine)).stdout;
+    assert.notEqual(here, there, "this machine and the tree have different engines, or this test shows nothing");
+    await withSession(async (session) => {
+      // The session's first profile holds the window manager's files, which are root's.
+      session.freshProfile();
+      const game = await session.startGame();
+      assert.deepEqual(game.warnings, [], game.describe());
+      await session.downloadDecoder(game);
+      await session.leaveSite(game);
+      await session.shutDown(game);
+      mkdirSync(join(TREE, dirname(session.profileRoot)), { recursive: true });
+      await run("cp", ["--archive", session.profileRoot, join(TREE, dirname(session.profileRoot))]);
+
+      const upgraded = await startInstalled(session);
+      await play(session, upgraded, "dir", 2 + 1 + 5); // decoder.EXE too
+      await shutDown(session, upgraded);
+    });
+  });
+
+  test("purges cleanly, its AppArmor profile and an administrator's links to it with it", async () => {
+    for (const folder of ["disable", "force-complain"]) {
+      mkdirSync(join(TREE, "etc/apparmor.d", folder), { recursive: true });
+      symlinkSync(PROFILE, join(TREE, "etc/apparmor.d", folder, "hollowgatedos"));
+    }
     const { stderr } = await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos");
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
-    for (const path of ["/usr/games/hollowgatedos", PROFILE, "/etc/apparmor.d/local/hollowgatedos"]) {
-      assert.ok(!existsSync(join(TREE, path)), `${path} is gone`);
+    for (const path of ["/usr/games/hollowgatedos", PROFILE, LOCAL, "/etc/apparmor.d/disable/hollowgatedos", "/etc/apparmor.d/force-complain/hollowgatedos"]) {
+      // lstat, not exists: a link whose target is gone is still there.
+      assert.throws(() => lstatSync(join(TREE, path)), { code: "ENOENT" }, `${path} is gone`);
     }
+  });
+
+  test("installed before AppArmor, it places its profile when AppArmor is installed (its trigger)", async () => {
+    await inTree("apt-get", "purge", "-y", "-q", "apparmor");
+    try {
+      const { stdout, stderr } = await inTree("apt-get", "install", "-y", "-q", staging);
+      assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
+      assert.doesNotMatch(stdout, /^hollowgatedos:/m, "no AppArmor: nothing to say");
+      assert.ok(!existsSync(join(TREE, PROFILE)), "no profile without AppArmor");
+    } finally {
+      await inTree("apt-get", "install", "-y", "-q", "--no-install-recommends", "apparmor");
+    }
+    assert.equal(readFileSync(join(TREE, PROFILE), "utf8"), readFileSync(join(TREE, SHIPPED_PROFILE), "utf8"));
+    await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
+    const { stderr } = await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos");
+    assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
+    assert.ok(!existsSync(join(TREE, PROFILE)));
   });
 });

@@ -1,7 +1,8 @@
 // Waits for a message box titled as the second argument (the game's name by
 // default) for up to the seconds given (20 by default), writes its title and
 // text to standard output and presses OK, or No where it asks a question:
-// what a player would read and do.
+// what a player would read and do. A third argument, "retry" or "cancel",
+// answers a box that offers them.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
             EnumChildWindows(box, find_message, reinterpret_cast<LPARAM>(&message));
             std::printf("%s\n%s\n", utf8(text_of(box)).c_str(), utf8(message).c_str());
             std::fflush(stdout);
-            const int answer = GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            int answer = GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            if (argc > 3) answer = std::string(argv[3]) == "retry" ? IDRETRY : IDCANCEL;
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
             return 0;

@@ -1,19 +1,22 @@
 // The Windows installer under wine, as a player would use it: installed
-// silently into a fresh prefix, played, and removed again.
+// silently into a fresh prefix, played, updated to a later version (also while
+// the game runs), and removed again.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { INSTALLER, LOADER, MESSAGE_BOX_READER, SCREEN, WineSession } from "./wine-session.mjs";
+import { INSTALLER, LATER_INSTALLER, LATER_PACKED_PROGRAM, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;
 const INSTALLED = `${USER}\\AppData\\Local\\Programs\\HollowgateDOS`;
 const PROGRAM = `${INSTALLED}\\hollowgatedos.exe`;
 const SHORTCUT = `${USER}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HollowgateDOS.lnk`;
 const RECORD = `${USER}\\AppData\\Local\\var.evuvovezezuvu.zuz`;
-const UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\var.evuvovezezuvu.zuz";
+const INSTALLED_APPS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const UNINSTALL_KEY = `${INSTALLED_APPS}\\var.evuvovezezuvu.zuz`;
+const START_MENU = `${USER}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs`;
 
 /** The values under a registry key, as `reg query` lists them: { name: value }. */
 function registryValues(listing) {
@@ -110,15 +113,52 @@ describe("the Windows installer under wine", () => {
   });
 
   /** Runs the installed copy's uninstaller silently and waits for the program's folder to go. */
-  async function uninstall() {
-    const uninstaller = session.launch({}, { program: session.unixPathOf(`${INSTALLED}\\uninstall.exe`), args: ["/S"] });
+  async function uninstall(folder = INSTALLED) {
+    const uninstaller = session.launch({}, { program: session.unixPathOf(`${folder}\\uninstall.exe`), args: ["/S"] });
     assert.equal(await uninstaller.end(), 0, uninstaller.describe());
     // The uninstaller runs on from a copy of itself, so that it can delete itself.
-    await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), {
+    await waitFor(() => !existsSync(session.unixPathOf(folder)), {
       what: "the program's folder to go",
-      seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
+      seen: () => JSON.stringify(readdirSync(session.unixPathOf(folder))),
     });
   }
+
+  async function installSilently(installer, ...args) {
+    const setup = session.launch({}, { program: installer, args: ["/S", ...args] });
+    assert.equal(await setup.end(60000), 0, setup.describe());
+  }
+
+  /** The installer's own window, told from its message boxes (which bear the same title) by its size. */
+  async function installerWindow(setup, what) {
+    return waitFor(async () => {
+      try {
+        const { stdout } = await session.x("xdotool", "search", "--onlyvisible", "--name", "^HollowgateDOS Setup");
+        for (const window of stdout.split("\n").filter(Boolean).map(Number)) {
+          if ((await session.geometry(window)).height > 300) return window;
+        }
+      } catch {
+        // not up yet
+      }
+      return null;
+    }, { what: `${what}: the installer's window`, seen: () => setup.describe() });
+  }
+
+  /** Starts `installer` as a player would and waits for its window. */
+  async function startInstaller(installer, what) {
+    const setup = session.launch({}, { program: installer });
+    return { setup, window: await installerWindow(setup, what) };
+  }
+
+  /** Every entry in the installed apps that is the game's: [{ DisplayVersion, InstallLocation, ... }]. */
+  async function gameEntries() {
+    const { stdout } = await session.wine("reg", "query", INSTALLED_APPS, "/s");
+    return stdout
+      .split(/\r?\n(?=HKEY_)/)
+      .map(registryValues)
+      .filter((values) => values.DisplayName === "HollowgateDOS");
+  }
+
+  const shortcuts = () => readdirSync(session.unixPathOf(START_MENU)).filter((name) => /hollowgate/i.test(name));
 
   test("uninstalls silently and keeps the player's record", async () => {
     const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
@@ -140,16 +180,8 @@ describe("the Windows installer under wine", () => {
       // Each case installs anew: one left from before would pass for it.
       if (existsSync(session.unixPathOf(PROGRAM))) await uninstall();
       await setUp();
-      const setup = session.launch({}, { program: INSTALLER });
+      const { setup, window } = await startInstaller(INSTALLER, what);
       try {
-        const window = await waitFor(async () => {
-          try {
-            const { stdout } = await session.x("xdotool", "search", "--onlyvisible", "--name", "^HollowgateDOS Setup");
-            return Number(stdout.split("\n")[0]) || null;
-          } catch {
-            return null;
-          }
-        }, { what: `${what}: the installer's window`, seen: () => setup.describe() });
         // Install, into the folder it proposes.
         await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
         const reader = session.launch({}, { program: MESSAGE_BOX_READER, args: ["10", "HollowgateDOS Setup"] });
@@ -173,5 +205,97 @@ describe("the Windows installer under wine", () => {
         await setup.end();
       }
     }
+  });
+
+  test("a later version installs over an earlier one, silently or run by a player: one installed-apps entry and one shortcut, to the later program in the earlier one's folder, and the record kept", async () => {
+    assert.notDeepEqual(readFileSync(LATER_PACKED_PROGRAM), readFileSync(PACKED_PROGRAM), "the two versions' programs differ");
+    const cases = [
+      { how: "silently", folder: INSTALLED },
+      { how: "run by a player", folder: "C:\\Games\\HollowgateDOS" },
+    ];
+    for (const { how, folder } of cases) {
+      if (existsSync(session.unixPathOf(PROGRAM))) await uninstall();
+      await session.installRuntime();
+      // NSIS takes the folder as the last argument, unquoted.
+      await installSilently(INSTALLER, ...(folder === INSTALLED ? [] : [`/D=${folder}`]));
+      const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
+      mkdirSync(record, { recursive: true });
+      writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
+
+      if (how === "silently") {
+        await installSilently(LATER_INSTALLER);
+      } else {
+        const { setup, window } = await startInstaller(LATER_INSTALLER, how);
+        try {
+          // Install, into the folder it proposes.
+          await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
+          // Its version is written after the files and the shortcut.
+          await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === "0.1.1", { what: `${how}: the later version's entry` });
+        } finally {
+          setup.kill();
+          await setup.end();
+        }
+      }
+
+      const entries = await gameEntries();
+      assert.deepEqual(entries.map(({ DisplayVersion, InstallLocation }) => ({ DisplayVersion, InstallLocation })), [{ DisplayVersion: "0.1.1", InstallLocation: folder }], how);
+      assert.deepEqual(readFileSync(session.unixPathOf(`${folder}\\hollowgatedos.exe`)), readFileSync(LATER_PACKED_PROGRAM), `${how}: the later program`);
+      assert.deepEqual(shortcuts(), ["HollowgateDOS.lnk"], how);
+      assert.ok(readFileSync(session.unixPathOf(SHORTCUT)).includes(Buffer.from(`${folder}\\hollowgatedos.exe`, "utf16le")), `${how}: the shortcut starts ${folder}\\hollowgatedos.exe`);
+      if (folder !== INSTALLED) assert.ok(!existsSync(session.unixPathOf(INSTALLED)), `${how}: no second copy in the default folder`);
+      assert.equal(readFileSync(join(record, "leveldb.log"), "utf8"), "HollowgateDOS_my_data", how);
+      await uninstall(folder);
+    }
+  });
+
+  test("while the game runs, the installer and the uninstaller change nothing: silently they give up with 2, a player is asked to close it first", async () => {
+    await session.installRuntime();
+    await installSilently(INSTALLER);
+    const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
+    const running = [
+      "HollowgateDOS Setup",
+      "HollowgateDOS is running. Close it, then choose Retry.",
+    ];
+    try {
+      await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
+      const unchanged = async (what) => {
+        assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(PACKED_PROGRAM), `${what}: the program is the earlier one`);
+        assert.equal((await gameEntries())[0]?.DisplayVersion, "0.1.0", what);
+      };
+
+      const silent = session.launch({}, { program: LATER_INSTALLER, args: ["/S"] });
+      assert.equal(await silent.end(60000), 2, silent.describe());
+      await unchanged("the silent installer");
+      // Run in place (_?=), so that its own exit code is seen.
+      const uninstaller = session.launch({}, { program: session.unixPathOf(`${INSTALLED}\\uninstall.exe`), args: ["/S", `_?=${INSTALLED}`] });
+      assert.equal(await uninstaller.end(), 2, uninstaller.describe());
+      await unchanged("the silent uninstaller");
+
+      const setup = session.launch({}, { program: LATER_INSTALLER });
+      try {
+        const answer = async (button) => {
+          const reader = session.launch({}, { program: MESSAGE_BOX_READER, args: ["20", "HollowgateDOS Setup", button] });
+          await reader.end(30000);
+          return reader.lines.map((line) => line.replace(/\r$/, ""));
+        };
+        assert.deepEqual(await answer("retry"), running, "asked while the game runs");
+        assert.deepEqual(await answer("retry"), running, "asked again: the game still runs");
+        await unchanged("the player's installer, asked twice");
+
+        await session.x("wmctrl", "-c", "hollowgatedos");
+        assert.equal(await game.end(), 0, game.describe());
+        assert.deepEqual(await answer("retry"), running, "the box still up as the game closed");
+        const window = await installerWindow(setup, "the game closed and Retry chosen");
+        await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
+        await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === "0.1.1", { what: "the later version's entry" });
+        assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(LATER_PACKED_PROGRAM));
+      } finally {
+        setup.kill();
+        await setup.end();
+      }
+    } finally {
+      game.kill();
+    }
+    await uninstall();
   });
 });

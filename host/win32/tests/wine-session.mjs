@@ -16,6 +16,10 @@ export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
 export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
 export const INSTALLER = join(BUILD, "HollowgateDOS-0.1.0-setup.exe");
+/** The same tree built as a later version, and each installer's program. */
+export const LATER_INSTALLER = join(BUILD, "later-version", "HollowgateDOS-0.1.1-setup.exe");
+export const PACKED_PROGRAM = join(BUILD, "installer", "hollowgatedos.exe");
+export const LATER_PACKED_PROGRAM = join(BUILD, "later-version", "installer", "hollowgatedos.exe");
 export const LOADER = join(BUILD, "WebView2Loader.dll");
 /** The stand-in runtimes' client libraries, by version. */
 export const RUNTIMES = {
