@@ -1,17 +1,21 @@
 // Start-up of the game against the engine's floors, in interleaved rounds:
 // each round starts every program, in an order shuffled for that round, each
-// on a fresh virtual desktop with fresh data folders. The floors are
-// bench/baseline_viewer: with the engine's default settings ("default
-// floor"), with the game's engine settings ("floor"), plus the game's design
-// needs (--design-needs) and drawing with the game's own GTK theme
-// (--game-theme). Prints the medians, each program's difference from a floor
+// on a fresh virtual desktop with fresh data folders. The settings floor is
+// bench/settings_floor: the least program with the game's engine settings and
+// nothing else. The others are bench/baseline_viewer: with the engine's
+// default settings ("default floor"), with the game's engine settings and its
+// environment ("floor"), plus the game's design needs (--design-needs) and
+// drawing with the game's own GTK theme (--game-theme). Prints the medians, each program's difference from a floor
 // paired within the round (median, median ratio and IQR; from exec and from
 // gtk_init's return), in how many rounds each was the faster of the pair, a
 // timeline of the start-up steps of each, its web process's own included,
 // and the memory (PSS and RSS) of each program's processes two seconds after
 // its input took a key.
 // Usage: [STARTUP_PROGRAMS=<name>,<name>...] [STARTUP_EARLIER_GAME=<program>]
-//        [STARTUP_VARIANT=<name>=<program>] node bench/startup.mjs [rounds]
+//        [STARTUP_VARIANT=<name>=<program>] [STARTUP_ACCESSIBILITY=on]
+//        node bench/startup.mjs [rounds]
+// (STARTUP_ACCESSIBILITY=on starts every program with the accessibility bus,
+// as on a desktop; by default NO_AT_BRIDGE=1 keeps the bridge off.)
 // (bench/run.sh builds what it needs first; 40 rounds by default)
 import { execFile } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
@@ -23,8 +27,12 @@ const root = new URL("..", import.meta.url).pathname;
 const ROUNDS = Number(process.argv[2] ?? 40);
 const page = `${root}build-bench/page/index.html`;
 const viewer = `${root}build-bench/bench/baseline_viewer`;
+const settingsFloor = `${root}build-bench/bench/settings_floor`;
+const ACCESSIBILITY = process.env.STARTUP_ACCESSIBILITY === "on";
 const marksLibrary = `${root}build-bench/bench/libstartup_marks.so`;
 let programs = {
+  // Its default web context keeps its data in the session's fresh XDG folders.
+  "settings floor": (session) => (session.freshProfile(), [settingsFloor, page]),
   "default floor": (session) => [viewer, page, session.freshProfile(), "--engine-defaults"],
   floor: (session) => [viewer, page, session.freshProfile()],
   "floor + needs": (session) => [viewer, page, session.freshProfile(), "--design-needs"],
@@ -96,6 +104,7 @@ for (let round = 0; round < ROUNDS; round++) {
   const result = {};
   for (const name of shuffled(names)) {
     const session = await DesktopSession.start();
+    if (ACCESSIBILITY) delete session.env.NO_AT_BRIDGE;
     try {
       const { stdout } = await run(
         `${root}build-bench/bench/startup_probe`,
@@ -133,6 +142,8 @@ const pairedTable = (title, time) => {
   console.log("");
 };
 const pairs = [
+  ["game", "settings floor"],
+  ["floor", "settings floor"],
   ["game", "default floor"],
   ["floor", "default floor"],
   ["floor + needs", "floor"],
@@ -196,7 +207,7 @@ console.log(`| memory, median MB: PSS / RSS | ${names.join(" | ")} |`);
 console.log(`|---|${names.map(() => "---|").join("")}`);
 for (const process of processNames) console.log(`| ${process} | ${names.map((name) => memoryCell(name, process)).join(" | ")} |`);
 console.log(`| **total** | ${names.map((name) => memoryCell(name)).join(" | ")} |`);
-if (names.includes("default floor")) {
-  const ratio = (name) => median(rounds.map((round) => memory(round[name], "pss_kb") / memory(round["default floor"], "pss_kb")));
-  console.log(`| total PSS ÷ the default floor's, median of the rounds | ${names.map((name) => ratio(name).toFixed(2)).join(" | ")} |`);
+for (const floor of ["settings floor", "default floor"].filter((name) => names.includes(name))) {
+  const ratio = (name) => median(rounds.map((round) => memory(round[name], "pss_kb") / memory(round[floor], "pss_kb")));
+  console.log(`| total PSS ÷ the ${floor}'s, median of the rounds | ${names.map((name) => ratio(name).toFixed(2)).join(" | ")} |`);
 }

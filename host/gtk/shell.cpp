@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "accessibility_bus.h"
 #include "command_dispatch.h"
 #include "failure_dialog.h"
 #include "game_theme.h"
@@ -185,8 +186,17 @@ int GtkShell::run(int argc, char** argv) {
     // for GL drawing, which this window never does: the engine draws the page
     // through its own display. A player's own setting is kept.
     g_setenv("GDK_GL", "disable", FALSE);
+    // Without the DMA-BUF renderer no render node is used, yet the engine
+    // opens an EGL display in this process only to find one (Mesa's driver
+    // and LLVM: about 20 MB of this process's memory, spawning the web
+    // process later). Naming none spares it; the web process's own display
+    // is untouched. A player's own setting is kept.
+    if (g_strcmp0(g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0") != 0) {
+        g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
+    }
     use_game_theme();
     g_log_set_writer_func(write_log, nullptr, nullptr);
+    const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());

@@ -94,6 +94,8 @@ describe("the GTK theme", () => {
 const SPARED = [
   // GTK would load the GL driver at start only to pick a visual for GL drawing.
   { name: "GTK's GL set-up", variable: "GDK_GL", playerValue: "", mapped: /\/libGLX_mesa\.so/ },
+  // The engine would open an EGL display in the program's process only to find a render node.
+  { name: "the engine's EGL display in the program's process", variable: "WEBKIT_WEB_RENDER_DEVICE_FILE", playerValue: "", mapped: /\/libEGL_mesa\.so/ },
 ];
 
 describe("what the game spares the engine", () => {
