@@ -118,6 +118,33 @@ describe("what the game spares the engine", () => {
   }
 });
 
+describe("the accessibility bus", () => {
+  test("the game asks the session bus for it before registering, so that it starts while GTK does", async () => {
+    const monitor = spawn("dbus-monitor", ["--session", "type='method_call'"], { env: session.env, stdio: ["ignore", "pipe", "ignore"] });
+    session.children.push(monitor);
+    let seen = "";
+    monitor.stdout.setEncoding("utf8");
+    monitor.stdout.on("data", (chunk) => (seen += chunk));
+    // A monitor loses its own name once it monitors.
+    await waitFor(() => seen.includes("member=NameLost"), { what: "the bus monitor" });
+    const game = await session.startGame();
+    await session.shutDown(game);
+    monitor.kill();
+
+    const calls = seen.split(/\n(?=method call )/).map((call) => ({
+      sender: call.match(/ sender=(\S+)/)?.[1],
+      destination: call.match(/ destination=(\S+)/)?.[1],
+      member: call.match(/ member=(\w+)/)?.[1],
+      text: call,
+    }));
+    const registration = calls.findIndex((call) => call.member === "RequestName" && call.text.includes('string "var.evuvovezezuvu.zuz"'));
+    assert.ok(registration >= 0, "the game registered");
+    const gameConnection = calls[registration].sender;
+    const asked = calls.findIndex((call) => call.sender === gameConnection && call.destination === "org.a11y.Bus" && call.member === "GetAddress");
+    assert.ok(asked >= 0 && asked < registration, `asked for the accessibility bus (call ${asked}) before registering (call ${registration})`);
+  });
+});
+
 // Lines typed on a layout, each piece plain or with AltGr held (X key names,
 // as the layout places them without AltGr).
 const LAYOUTS = [
