@@ -5,12 +5,12 @@
 // nothing else. The others are bench/baseline_viewer: with the engine's
 // default settings ("default floor"), with the game's engine settings and its
 // environment ("floor"), plus the game's design needs (--design-needs) and
-// drawing with the game's own GTK theme (--game-theme). Prints the medians, each program's difference from a floor
-// paired within the round (median, median ratio and IQR; from exec and from
-// gtk_init's return), in how many rounds each was the faster of the pair, a
-// timeline of the start-up steps of each, its web process's own included,
-// and the memory (PSS and RSS) of each program's processes two seconds after
-// its input took a key.
+// drawing with the game's own GTK theme (--game-theme). Prints the medians,
+// each program's difference from a floor paired within the round (median,
+// median ratio and IQR; from exec and from gtk_init's return), in how many
+// rounds each was the faster of the pair, a timeline of the start-up steps of
+// each, its web process's own included, and the memory (PSS and RSS) of each
+// program's processes two seconds after its input took a key.
 // Usage: [STARTUP_PROGRAMS=<name>,<name>...] [STARTUP_EARLIER_GAME=<program>]
 //        [STARTUP_VARIANT=<name>=<program>] [STARTUP_ACCESSIBILITY=on]
 //        node bench/startup.mjs [rounds]

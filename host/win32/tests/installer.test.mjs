@@ -43,8 +43,7 @@ describe("the Windows installer under wine", () => {
   });
 
   test("installs silently for this user: the program with Microsoft's loader, the Start-menu entry and the installed-apps entry", async () => {
-    const setup = session.launch({}, { program: INSTALLER, args: ["/S"] });
-    assert.equal(await setup.end(60000), 0, setup.describe());
+    await installSilently(INSTALLER);
 
     assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), [
       "WebView2Loader.dll",
@@ -123,6 +122,14 @@ describe("the Windows installer under wine", () => {
     });
   }
 
+  /** Leaves a record where the game's web view keeps it; returns what reads it back. */
+  function leaveRecord() {
+    const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
+    mkdirSync(record, { recursive: true });
+    writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
+    return () => readFileSync(join(record, "leveldb.log"), "utf8");
+  }
+
   async function installSilently(installer, ...args) {
     const setup = session.launch({}, { program: installer, args: ["/S", ...args] });
     assert.equal(await setup.end(60000), 0, setup.describe());
@@ -161,14 +168,12 @@ describe("the Windows installer under wine", () => {
   const shortcuts = () => readdirSync(session.unixPathOf(START_MENU)).filter((name) => /hollowgate/i.test(name));
 
   test("uninstalls silently and keeps the player's record", async () => {
-    const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
-    mkdirSync(record, { recursive: true });
-    writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
+    const record = leaveRecord();
 
     await uninstall();
     assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
     await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
-    assert.equal(readFileSync(join(record, "leveldb.log"), "utf8"), "HollowgateDOS_my_data");
+    assert.equal(record(), "HollowgateDOS_my_data");
   });
 
   test("run by a player, the installer asks Microsoft's loader for a runtime and offers its download page only where there is none", async () => {
@@ -218,9 +223,7 @@ describe("the Windows installer under wine", () => {
       await session.installRuntime();
       // NSIS takes the folder as the last argument, unquoted.
       await installSilently(INSTALLER, ...(folder === INSTALLED ? [] : [`/D=${folder}`]));
-      const record = session.unixPathOf(`${RECORD}\\EBWebView\\Default\\Local Storage`);
-      mkdirSync(record, { recursive: true });
-      writeFileSync(join(record, "leveldb.log"), "HollowgateDOS_my_data");
+      const record = leaveRecord();
 
       if (how === "silently") {
         await installSilently(LATER_INSTALLER);
@@ -243,7 +246,7 @@ describe("the Windows installer under wine", () => {
       assert.deepEqual(shortcuts(), ["HollowgateDOS.lnk"], how);
       assert.ok(readFileSync(session.unixPathOf(SHORTCUT)).includes(Buffer.from(`${folder}\\hollowgatedos.exe`, "utf16le")), `${how}: the shortcut starts ${folder}\\hollowgatedos.exe`);
       if (folder !== INSTALLED) assert.ok(!existsSync(session.unixPathOf(INSTALLED)), `${how}: no second copy in the default folder`);
-      assert.equal(readFileSync(join(record, "leveldb.log"), "utf8"), "HollowgateDOS_my_data", how);
+      assert.equal(record(), "HollowgateDOS_my_data", how);
       await uninstall(folder);
     }
   });
