@@ -25,6 +25,7 @@
 #include "process_exit.h"
 #include "sandbox_check.h"
 #include "sandbox_folders.h"
+#include "steady_caret.h"
 #include "web_processes.h"
 #include "web_view_restarts.h"
 #ifdef HOLLOWGATE_TEST_PROBE
@@ -202,6 +203,7 @@ int GtkShell::run(int argc, char** argv) {
     g_set_prgname(std::string(kIdentifier).c_str());
     g_set_application_name(std::string(kDisplayName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open display");
+    keep_caret_steady();
     set_before_exit(end_web_processes);
     // Started from the desktop's menu, a failure's line would reach nobody.
     if (!has_terminal()) set_failure_notice(show_failure);

@@ -166,7 +166,7 @@ export function descendants(pid) {
 }
 
 /** The CPU time the processes have used so far, in clock ticks. */
-function cpuTicks(processes) {
+export function cpuTicks(processes) {
   let ticks = 0;
   for (const { pid } of processes) {
     try {
