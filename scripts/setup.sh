@@ -17,8 +17,8 @@ packages=(
   # console faces, put inside the page by the build
   fonts-unifont fonts-dotgothic16 python3-fonttools python3-brotli
   # tests: browser, desktop sessions (X11 and Wayland), the accessibility bus,
-  # screenshots, package checks
-  chromium xvfb openbox xdotool x11-utils x11-xkb-utils wmctrl dbus dbus-x11 xauth imagemagick weston
+  # screenshots and what the program redraws, package checks
+  chromium xvfb openbox xdotool x11-utils x11-xkb-utils wmctrl dbus dbus-x11 xauth imagemagick weston libxdamage-dev
   at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream lintian
   # a Debian 13 tree to install and play the package in

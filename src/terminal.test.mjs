@@ -89,6 +89,52 @@ describe("screen and paced printer", () => {
   });
 });
 
+describe("the output's width", () => {
+  const outputWidth = (game) => game.page.$eval("#terminal", (terminal) => terminal.getBoundingClientRect().width);
+
+  test("the output is as wide as its longest line, and a longer one still wraps at the window's edge", async () => {
+    const game = await bootConsole(browser);
+    const window = game.page.viewportSize().width;
+    const banner = await outputWidth(game);
+    assert.ok(banner > 0 && banner < window / 2, `the banner's output is ${banner} px of ${window}`);
+    await game.command("x".repeat(40));
+    assert.ok((await outputWidth(game)) > banner, "a longer line widens it");
+    await game.command("yes ".repeat(100));
+    assert.equal(await outputWidth(game), window);
+    const echo = await game.page.$$eval(LINE_SELECTOR, (lines) => lines.find((line) => line.textContent.includes("yes yes")).offsetHeight);
+    const line = await game.page.$$eval(LINE_SELECTOR, (lines) => lines[1].offsetHeight);
+    assert.ok(echo > line, "the long line wraps");
+    await game.close();
+  });
+
+  test("the wheel scrolls the output, beside its lines too", async () => {
+    const game = await bootConsole(browser);
+    await game.page.evaluate(() => {
+      for (let i = 0; i < 200; i++) writeImmediate(`line ${i}`);
+    });
+    await game.tick(20);
+    const scrollTop = () => game.page.$eval("#terminal", (terminal) => terminal.scrollTop);
+    const { width } = game.page.viewportSize();
+    const bottom = await scrollTop();
+    assert.ok(bottom > 0);
+    // The page's clock is held; the wheel scrolls on the browser's own.
+    const scrolledTo = async (check) => {
+      for (let tries = 0; tries < 40 && !check(await scrollTop()); tries++) await new Promise((resolve) => setTimeout(resolve, 50));
+      return scrollTop();
+    };
+    for (const [where, x] of [["beside the lines", width - 20], ["over the lines", 20]]) {
+      const before = await scrollTop();
+      await game.page.mouse.move(x, 200);
+      await game.page.mouse.wheel(0, -200);
+      assert.ok((await scrolledTo((top) => top < before)) < before, where);
+    }
+    await game.page.mouse.move(width - 20, 200);
+    await game.page.mouse.wheel(0, 10000);
+    assert.equal(await scrolledTo((top) => top === bottom), bottom, "back to the newest line");
+    await game.close();
+  });
+});
+
 describe("input line", () => {
   test("the history walks with the arrow keys and keeps trimmed, non-empty lines", async () => {
     const game = await bootConsole(browser);
@@ -236,6 +282,35 @@ describe("input line", () => {
     await game.page.keyboard.press("End");
     await game.page.keyboard.press("Backspace");
     assert.equal(await game.fieldValue(), "ab");
+    await game.close();
+  });
+
+  test("Backspace that empties the field leaves it empty and typing goes on", async () => {
+    const game = await bootConsole(browser);
+    const state = () =>
+      game.page.evaluate(() => {
+        const field = document.getElementById("inputLine");
+        return { value: field.value, caret: [field.selectionStart, field.selectionEnd], focused: document.activeElement === field };
+      });
+    // Typed text, then how much of it is selected before Backspace.
+    const cases = [
+      ["a", null, ""],
+      ["xyz", [0, 3], ""],
+      ["xyz", [1, 3], "x"],
+      ["xyz", null, "xy"],
+      ["😀", null, ""],
+      // An accent typed apart from its letter is taken away alone, as the engine does.
+      ["e\u0301", null, "e"],
+    ];
+    for (const [typed, selected, left] of cases) {
+      await game.page.keyboard.insertText(typed);
+      if (selected) await game.page.$eval("#inputLine", (f, [start, end]) => f.setSelectionRange(start, end), selected);
+      await game.page.keyboard.press("Backspace");
+      assert.deepEqual(await state(), { value: left, caret: [left.length, left.length], focused: true }, `${typed} ${selected}`);
+      await game.page.keyboard.type("q");
+      assert.equal(await game.fieldValue(), `${left}q`, `typing after ${typed} ${selected}`);
+      await game.page.$eval("#inputLine", (f) => (f.value = ""));
+    }
     await game.close();
   });
 
