@@ -9,6 +9,19 @@ const ELSEWHERE_SOCKET = `ws://${ELSEWHERE_HOST}/outside`;
 
 let browser;
 before(async () => (browser = await launchBrowser()));
+
+/**
+ * Waits, on the real clock (the page's own is held), until the page's
+ * reports of refused requests (window.violations) satisfy `complete`; returns them.
+ */
+async function violationsOnceReported(game, complete) {
+  for (let waited = 0; ; waited += 50) {
+    const reported = await game.page.evaluate(() => window.violations);
+    if (complete(reported)) return reported;
+    if (waited > 10000) throw new Error(`the page reported only ${JSON.stringify(reported)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
 after(() => browser.close());
 
 describe("the page's own policy", () => {
@@ -62,11 +75,16 @@ describe("the page's own policy", () => {
         }, target);
         for (const [way, outcome] of Object.entries(outcomes)) assert.match(outcome, /^refused/, `${way} to ${target}`);
       }
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      // The page reports each refusal as it happens: once all four ways to
+      // each place are reported, nothing of them is on its way.
+      const loopback = new URL(address).host;
+      const reported = await violationsOnceReported(game, (all) =>
+        [loopback, ELSEWHERE_HOST].every((host) => all.filter((v) => v.includes(host)).length >= 4),
+      );
       assert.deepEqual(received, [], "the listener heard nothing");
       assert.deepEqual(elsewhere, [], "the routed origin heard nothing");
       assert.deepEqual(
-        (await game.page.evaluate(() => window.violations)).filter((v) => v.includes(ELSEWHERE_HOST)).sort(),
+        reported.filter((v) => v.includes(ELSEWHERE_HOST)).sort(),
         [`connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE}`, `connect-src ${ELSEWHERE_SOCKET}`, `img-src ${ELSEWHERE}`].sort(),
         "one refusal of the page's policy for each way",
       );
@@ -82,13 +100,15 @@ describe("the page's own policy", () => {
     const game = await bootConsole(browser);
     try {
       await game.page.evaluate((address) => {
+        window.violations = [];
+        document.addEventListener("securitypolicyviolation", (e) => window.violations.push(`${e.effectiveDirective} ${e.blockedURI}`));
         const form = Object.assign(document.createElement("form"), { method: "post", action: address });
         document.body.append(form);
         form.submit();
       }, address);
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      const reported = await violationsOnceReported(game, (all) => all.length > 0);
       assert.deepEqual(received, [], "the listener heard nothing");
-      assert.ok(game.errors.some((error) => /form-action/.test(error)), JSON.stringify(game.errors));
+      assert.deepEqual(reported, [`form-action ${address}`]);
     } finally {
       listener.close();
       await game.close();

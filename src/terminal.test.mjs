@@ -233,6 +233,10 @@ describe("input line", () => {
       [{ key: "Ą", code: "KeyA", modifiers: CTRL_ALT | 8 }, false],
       [{ key: "#", code: "Digit3", modifiers: CTRL_ALT }, false],
       [{ key: "q", code: "KeyQ", modifiers: CTRL_ALT }, false],
+      // Hungarian AltGr+3 starts ^ (a dead key); Ctrl alone on a dead key is no character.
+      [{ key: "Dead", code: "Digit3", modifiers: CTRL_ALT }, false],
+      [{ key: "Dead", code: "Equal", modifiers: 2 }, true],
+      [{ key: "Dead", code: "Digit3", modifiers: CTRL_ALT | 4 }, true],
       [{ key: "r", code: "KeyR", modifiers: 2 }, true],
       [{ key: "w", code: "KeyW", modifiers: 2 }, true],
       [{ key: "\\", code: "Backslash", modifiers: 2 }, true],
@@ -263,6 +267,7 @@ describe("input line", () => {
       [{ key: "\\", modifierAltGraph: true }, false],
       [{ key: "~", modifierAltGraph: true, ctrlKey: true, altKey: true }, false],
       [{ key: "ł", modifierAltGraph: true, ctrlKey: true, altKey: true, shiftKey: true }, false],
+      [{ key: "Dead", modifierAltGraph: true }, false],
       [{ key: "F4", modifierAltGraph: true, altKey: true }, true],
       [{ key: "Delete", modifierAltGraph: true, ctrlKey: true, altKey: true }, true],
       [{ key: "a", modifierAltGraph: true, metaKey: true }, true],

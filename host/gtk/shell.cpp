@@ -177,6 +177,12 @@ int GtkShell::run(int argc, char** argv) {
     sandbox_check.emplace(SandboxCheck::start());
     // Then: GLib reads the user's folders once and keeps them.
     folders = prepare_sandbox_folders(kIdentifier);
+    g_log_set_writer_func(write_log, nullptr, nullptr);
+    // The first connection to the session bus: on X11 without one, GLib
+    // starts a bus here that outlives the game. It starts before the settings
+    // below, which are for the engine alone, so that neither it nor any
+    // service it starts later takes them.
+    const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
     // The page is drawn in software, so the DMA-BUF renderer adds nothing but
     // its set-up (an EGL display in this process, about 40 ms of the start)
     // and the blank windows it gives on some drivers; the shared-memory path
@@ -190,14 +196,14 @@ int GtkShell::run(int argc, char** argv) {
     // Without the DMA-BUF renderer no render node is used, yet the engine
     // opens an EGL display in this process only to find one (Mesa's driver
     // and LLVM: about 20 MB of this process's memory, spawning the web
-    // process later). Naming none spares it; the web process's own display
-    // is untouched. A player's own setting is kept.
+    // process later). Naming none spares it. The engine hands the web process
+    // the same name as its render device, which only buffers shared with a
+    // GPU (the DMA-BUF renderer) and video would open; its display is the
+    // surfaceless one either way. A player's own setting is kept.
     if (g_strcmp0(g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0") != 0) {
         g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
     }
     use_game_theme();
-    g_log_set_writer_func(write_log, nullptr, nullptr);
-    const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());

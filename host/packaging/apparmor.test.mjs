@@ -1,11 +1,15 @@
 // What the package's scripts do with the game's AppArmor profile on each kind
-// of system, in a stand-in root (DPKG_ROOT) with stand-ins for AppArmor's
-// tools: a parser that answers as AppArmor 3's or 4's does and notes how it
-// was called, aa-enabled, ischroot and the kernel's AppArmor files.
+// of system: each script runs as dpkg runs it, in a stand-in system of its
+// own (a root folder it sees as /, in mount and user namespaces of its own,
+// with this machine's programs), with stand-ins for AppArmor's tools: a
+// parser that answers as AppArmor 3's or 4's does and notes how it was
+// called, aa-enabled, ischroot, the kernel's AppArmor files and its switch
+// that keeps user namespaces from unconfined programs. An image built from
+// outside it (DPKG_ROOT) is the same folder seen from this machine.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -14,19 +18,21 @@ const SHIPPED = readFileSync(join(HERE, "hollowgatedos"), "utf8");
 const PROFILE = "etc/apparmor.d/hollowgatedos";
 const LOCAL = "etc/apparmor.d/local/hollowgatedos";
 const KERNEL = "sys/kernel/security/apparmor";
+const RESTRICTS_USER_NAMESPACES = "proc/sys/kernel/apparmor_restrict_unprivileged_userns";
 
 // AppArmor 3's parser knows neither abi/4.0 nor the userns rule; either
-// reads the site's additions from the folder given as --base.
+// reads the site's additions from the folder given as --base, where the
+// profile (its last argument) includes them.
 const parser = (version) => `#!/bin/sh
-echo "$*" >>"$CALLS"
+echo "apparmor_parser $*" >>"$CALLS"
 base=
-while [ $# -gt 0 ]; do
-  [ "$1" = --base ] && base="$2"
-  shift
+for argument; do
+  [ "$previous" = --base ] && base="$argument"
+  previous="$argument"
 done
-[ ${version} -ge 4 ] || { echo "AppArmor parser error for hollowgatedos at line 5: unknown rule userns" >&2; exit 1; }
-if grep -q broken "$base/local/hollowgatedos" 2>/dev/null; then
-  echo "AppArmor parser error for $base/hollowgatedos in profile $base/local/hollowgatedos at line 1: syntax error" >&2
+[ ${version} -ge 4 ] || { echo "AppArmor parser error for $argument at line 10: unknown rule userns" >&2; exit 1; }
+if grep -q '<local/hollowgatedos>' "$argument" && grep -q broken "$base/local/hollowgatedos" 2>/dev/null; then
+  echo "AppArmor parser error for $argument in profile $base/local/hollowgatedos at line 1: syntax error" >&2
   exit 1
 fi
 exit 0
@@ -34,6 +40,7 @@ exit 0
 
 let root;
 let calls;
+let mounted;
 beforeEach(() => {
   root = mkdtempSync(join(tmpdir(), "hollowgate-apparmor-"));
   calls = join(root, "calls");
@@ -42,22 +49,31 @@ beforeEach(() => {
   writeFileSync(join(root, "usr/share/hollowgatedos/apparmor/hollowgatedos"), SHIPPED);
   // Only the tools the scripts may use, so that no tool of this machine's answers.
   mkdirSync(join(root, "tools"));
-  for (const tool of ["cp", "mv", "rm", "mkdir", "grep", "head"]) symlinkSync(spawnSync("sh", ["-c", `command -v ${tool}`], { encoding: "utf8" }).stdout.trim(), join(root, "tools", tool));
+  for (const tool of ["cp", "mv", "rm", "mkdir", "grep", "head", "cat", "mktemp"]) {
+    symlinkSync(spawnSync("sh", ["-c", `command -v ${tool}`], { encoding: "utf8" }).stdout.trim(), join(root, "tools", tool));
+  }
+  mounted = seeThisMachinesPrograms();
 });
 afterEach(() => rmSync(root, { recursive: true, force: true }));
 
 const at = (path) => join(root, path);
-const tool = (name, script) => writeFileSync(at(`tools/${name}`), `#!/bin/sh\n${script}\n`, { mode: 0o755 });
+const tool = (name, script) => writeFileSync(at(`tools/${name}`), `#!/bin/sh\necho "${name} $*" >>"$CALLS"\n${script}\n`, { mode: 0o755 });
 
 /**
- * Sets the stand-in root up as `kind` describes it: AppArmor's version (0:
+ * Sets the stand-in system up as `kind` describes it: AppArmor's version (0:
  * none), whether the kernel has it enabled (and the game's profile loaded),
- * whether the scripts run in a chroot.
+ * whether it keeps user namespaces from unconfined programs (where the
+ * profile is needed), whether the scripts run in a chroot.
  */
-function system({ apparmor, enabled = false, loaded = false, chroot = false }) {
+function system({ apparmor, enabled = false, loaded = false, restricts = false, chroot = false }) {
   tool("ischroot", `exit ${chroot ? 0 : 1}`);
+  if (restricts) {
+    mkdirSync(at("proc/sys/kernel"), { recursive: true });
+    writeFileSync(at(RESTRICTS_USER_NAMESPACES), "1\n");
+  }
   if (!apparmor) return;
-  mkdirSync(at("etc/apparmor.d"), { recursive: true });
+  mkdirSync(at("etc/apparmor.d/abi"), { recursive: true });
+  writeFileSync(at(`etc/apparmor.d/abi/${apparmor}.0`), "");
   writeFileSync(at("tools/apparmor_parser"), parser(apparmor), { mode: 0o755 });
   tool("aa-enabled", `exit ${enabled ? 0 : 1}`);
   if (enabled) {
@@ -66,47 +82,95 @@ function system({ apparmor, enabled = false, loaded = false, chroot = false }) {
   }
 }
 
-/** Runs a maintainer script; resolves to what it printed. */
-function run(script, ...args) {
-  const result = spawnSync("/bin/sh", [join(HERE, script), ...args], {
-    env: { PATH: join(root, "tools"), DPKG_ROOT: root, CALLS: calls },
-    encoding: "utf8",
-  });
-  assert.equal(result.status, 0, `${script} ${args.join(" ")}: ${result.stderr}`);
-  assert.equal(result.stderr, "", `${script} ${args.join(" ")} says nothing on standard error`);
+// This machine's programs, seen in the stand-in system at the same places
+// (its own /usr/share stays its own), which sees the scripts at /scripts.
+const PROGRAM_FOLDERS = ["bin", "sbin", "lib", "lib32", "lib64", "libx32", "usr/bin", "usr/sbin", "usr/lib", "usr/lib32", "usr/lib64", "usr/libexec"];
+function seeThisMachinesPrograms() {
+  const mounted = [];
+  for (const folder of PROGRAM_FOLDERS) {
+    if (!existsSync(`/${folder}`)) continue;
+    if (lstatSync(`/${folder}`).isSymbolicLink()) {
+      symlinkSync(readlinkSync(`/${folder}`), at(folder));
+    } else {
+      mkdirSync(at(folder), { recursive: true });
+      mounted.push(folder);
+    }
+  }
+  for (const folder of ["scripts", "dev", "tmp"]) mkdirSync(at(folder));
+  writeFileSync(at("dev/null"), "");
+  return mounted;
+}
+const ENTER = `set -e
+for folder in $MOUNTED; do mount --rbind "/$folder" "$ROOT/$folder"; done
+mount --bind "$SCRIPTS" "$ROOT/scripts"
+mount --bind /dev/null "$ROOT/dev/null"
+exec chroot "$ROOT" /usr/bin/env -i PATH=/tools CALLS=/calls /bin/sh "/scripts/$SCRIPT" "$@"`;
+
+/** Checks that a maintainer script ended well and said nothing on standard error; returns what it printed. */
+function ended(result, what) {
+  assert.equal(result.status, 0, `${what}: ${result.stderr}`);
+  assert.equal(result.stderr, "", `${what} says nothing on standard error`);
   return result.stdout;
 }
 
+/** Runs a maintainer script on the stand-in system, as dpkg runs it there. */
+function run(script, ...args) {
+  const result = spawnSync("unshare", ["--user", "--map-root-user", "--mount", "/bin/sh", "-c", ENTER, "enter", ...args], {
+    env: { PATH: process.env.PATH, ROOT: root, SCRIPTS: HERE, SCRIPT: script, MOUNTED: mounted.join(" ") },
+    encoding: "utf8",
+  });
+  return ended(result, `${script} ${args.join(" ")}`);
+}
+
+/** Runs a maintainer script from this machine into the stand-in system as an image (DPKG_ROOT). */
+function runIntoImage(script, ...args) {
+  const result = spawnSync("/bin/sh", [join(HERE, script), ...args], {
+    env: { PATH: at("tools"), DPKG_ROOT: root, CALLS: calls },
+    encoding: "utf8",
+  });
+  return ended(result, `${script} ${args.join(" ")} into an image`);
+}
+
 const everything = () => readdirSync(root, { recursive: true }).sort();
-const loads = () => readFileSync(calls, "utf8").split("\n").filter((line) => line.includes("--replace"));
+const called = () => readFileSync(calls, "utf8").split("\n").filter(Boolean);
+const loads = () => called().filter((line) => line.includes("--replace"));
 const unloaded = () => existsSync(at(`${KERNEL}/.remove`)) && readFileSync(at(`${KERNEL}/.remove`), "utf8");
-const LOAD = () => `--base ${at("etc/apparmor.d")} --replace --skip-read-cache --write-cache ${at(PROFILE)}`;
-const NOT_PLACED = (reason) =>
-  `hollowgatedos: ${at(PROFILE)} is not placed: AppArmor's parser does not read it with the site's additions in ${at(LOCAL)} (${reason})\n`;
+const LOAD = `apparmor_parser --base /etc/apparmor.d --replace --skip-read-cache --write-cache /${PROFILE}`;
+const NOT_PLACED_FOR_ADDITIONS = (reason) =>
+  `hollowgatedos: /${PROFILE} is not placed: AppArmor's parser does not read it with the site's additions in /${LOCAL} (${reason})\n`;
+const NOT_READ = (reason) =>
+  `hollowgatedos: /${PROFILE} is not placed: this system's AppArmor keeps user namespaces from programs without a profile, but its parser does not read the game's (${reason}); the game plays without its web sandbox\n`;
 
 describe("the AppArmor profile at install", () => {
   const SYSTEMS = [
     { name: "no AppArmor: left alone, without a word", system: { apparmor: 0 }, placed: false, loaded: false },
     {
-      name: "AppArmor 3 (Debian 12, Ubuntu 22.04): its parser cannot read the profile, so it is not placed, and one line says so",
+      name: "AppArmor 3 (Debian 12, Ubuntu 22.04): its parser cannot read the profile, which is not needed there: not placed, without a word",
       system: { apparmor: 3, enabled: true },
       placed: false,
       loaded: false,
-      said: () => NOT_PLACED("AppArmor parser error for hollowgatedos at line 5: unknown rule userns"),
+    },
+    {
+      name: "AppArmor 3 where the kernel keeps user namespaces from programs without a profile: not placed, and one line says the parser cannot read it",
+      system: { apparmor: 3, enabled: true, restricts: true },
+      placed: false,
+      loaded: false,
+      // The parser read a copy of the profile without the site's additions, in a temporary file.
+      said: () => NOT_READ("AppArmor parser error for <copy> at line 10: unknown rule userns"),
     },
     { name: "AppArmor 4, not enabled in the kernel: placed for the next boot", system: { apparmor: 4 }, placed: true, loaded: false },
-    { name: "AppArmor 4, enabled (Ubuntu 24.04): placed and loaded", system: { apparmor: 4, enabled: true }, placed: true, loaded: true },
+    { name: "AppArmor 4, enabled (Ubuntu 24.04): placed and loaded", system: { apparmor: 4, enabled: true, restricts: true }, placed: true, loaded: true },
     { name: "AppArmor 4, enabled, from a chroot (an image being built): placed, and never loaded into the host's kernel", system: { apparmor: 4, enabled: true, chroot: true }, placed: true, loaded: false },
   ];
   for (const { name, system: kind, placed, loaded, said } of SYSTEMS) {
     test(name, () => {
       system(kind);
       const before = everything();
-      assert.equal(run("postinst", "configure", ""), said?.() ?? "");
+      assert.equal(run("postinst", "configure", "").replace(/\/tmp\/tmp\.\w+/g, "<copy>"), said?.() ?? "");
       assert.equal(existsSync(at(PROFILE)), placed);
       if (placed) assert.equal(readFileSync(at(PROFILE), "utf8"), SHIPPED);
       if (kind.apparmor) assert.ok(existsSync(at(LOCAL)), "the site's own additions have their file");
-      assert.deepEqual(loads(), loaded ? [LOAD()] : []);
+      assert.deepEqual(loads(), loaded ? [LOAD] : []);
       if (!kind.apparmor) assert.deepEqual(everything(), before, "nothing written");
     });
   }
@@ -120,19 +184,45 @@ describe("the AppArmor profile at install", () => {
     assert.deepEqual(loads(), []);
   });
 
-  test("site's additions that do not parse: the profile is taken away and out of the kernel, and one line names the file", () => {
-    system({ apparmor: 4, enabled: true, loaded: true });
-    mkdirSync(at("etc/apparmor.d/local"), { recursive: true });
-    writeFileSync(at(PROFILE), SHIPPED);
-    writeFileSync(at(LOCAL), "  broken rule\n");
-    assert.equal(
-      run("postinst", "configure", "0.1.0"),
-      NOT_PLACED(`AppArmor parser error for ${at("etc/apparmor.d")}/hollowgatedos in profile ${at("etc/apparmor.d")}/local/hollowgatedos at line 1: syntax error`),
-    );
-    assert.ok(!existsSync(at(PROFILE)));
-    assert.equal(unloaded(), "hollowgatedos");
-    assert.equal(readFileSync(at(LOCAL), "utf8"), "  broken rule\n", "the site's file is the site's");
-  });
+  // Where the profile is needed, the line names the site's file; elsewhere nothing is said.
+  for (const restricts of [true, false]) {
+    test(`site's additions that do not parse${restricts ? ", where the profile is needed" : ""}: the profile is taken away and out of the kernel, and ${restricts ? "one line names the file" : "nothing is said"}`, () => {
+      system({ apparmor: 4, enabled: true, loaded: true, restricts });
+      mkdirSync(at("etc/apparmor.d/local"), { recursive: true });
+      writeFileSync(at(PROFILE), SHIPPED);
+      writeFileSync(at(LOCAL), "  broken rule\n");
+      assert.equal(
+        run("postinst", "configure", "0.1.0"),
+        restricts ? NOT_PLACED_FOR_ADDITIONS("AppArmor parser error for /usr/share/hollowgatedos/apparmor/hollowgatedos in profile /etc/apparmor.d/local/hollowgatedos at line 1: syntax error") : "",
+      );
+      assert.ok(!existsSync(at(PROFILE)));
+      assert.equal(unloaded(), "hollowgatedos");
+      assert.equal(readFileSync(at(LOCAL), "utf8"), "  broken rule\n", "the site's file is the site's");
+    });
+  }
+});
+
+describe("the AppArmor profile in an image built from outside it (DPKG_ROOT)", () => {
+  // This machine's AppArmor enabled, with the game's profile loaded: none of it may be touched.
+  const IMAGES = [
+    { name: "an image with AppArmor 4: placed in the image", apparmor: 4, placed: true },
+    { name: "an image with AppArmor 3: not placed", apparmor: 3, placed: false },
+  ];
+  for (const { name, apparmor, placed } of IMAGES) {
+    test(`${name}, without a word, and nothing of this machine's AppArmor is used`, () => {
+      system({ apparmor, enabled: true, loaded: true, restricts: true });
+      writeFileSync(at(PROFILE), "an older version's profile\n");
+      assert.equal(runIntoImage("postinst", "configure", "0.0.9"), "");
+      assert.equal(existsSync(at(PROFILE)) && readFileSync(at(PROFILE), "utf8"), placed && SHIPPED);
+      assert.deepEqual(called(), [], "no AppArmor tool of this machine's is called");
+      assert.equal(unloaded(), false);
+
+      assert.equal(runIntoImage("postrm", "remove"), "");
+      assert.ok(!existsSync(at(PROFILE)));
+      assert.deepEqual(called(), []);
+      assert.equal(unloaded(), false);
+    });
+  }
 });
 
 describe("the AppArmor profile after the game: AppArmor installed or upgraded later", () => {
@@ -148,7 +238,7 @@ describe("the AppArmor profile after the game: AppArmor installed or upgraded la
       system({ apparmor: 4, enabled: true });
       assert.equal(run("postinst", "triggered", "/etc/apparmor.d/abi"), "");
       assert.equal(readFileSync(at(PROFILE), "utf8"), SHIPPED);
-      assert.deepEqual(loads(), [LOAD()]);
+      assert.deepEqual(loads(), [LOAD]);
     });
   }
 

@@ -20,7 +20,9 @@ const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
 const LOCAL = "/etc/apparmor.d/local/hollowgatedos";
 const SHIPPED_PROFILE = "/usr/share/hollowgatedos/apparmor/hollowgatedos";
-const LATER_VERSION = "0.1.1";
+// The repacked package's version: its own with this after it, which Debian
+// sorts after any version without it.
+const LATER_SUFFIX = "+later";
 const LATER_PROFILE_LINE = "# The profile of a later version.\n";
 
 /** Runs a command inside the tree as root; resolves to { stdout, stderr }. */
@@ -35,16 +37,19 @@ async function repackAsLater(deb, folder) {
   const tree = join(folder, "later");
   await run("dpkg-deb", ["--raw-extract", deb, tree]);
   const control = join(tree, "DEBIAN/control");
-  writeFileSync(control, readFileSync(control, "utf8").replace(/^Version: .*$/m, `Version: ${LATER_VERSION}`));
+  const version = readFileSync(control, "utf8").match(/^Version: (.*)$/m)[1];
+  const laterVersion = `${version}${LATER_SUFFIX}`;
+  await run("dpkg", ["--compare-versions", laterVersion, "gt", version]);
+  writeFileSync(control, readFileSync(control, "utf8").replace(/^Version: .*$/m, `Version: ${laterVersion}`));
   appendFileSync(join(tree, SHIPPED_PROFILE), LATER_PROFILE_LINE);
   const { stdout: sum } = await run("md5sum", [join(tree, SHIPPED_PROFILE)]);
   const md5sums = join(tree, "DEBIAN/md5sums");
   writeFileSync(md5sums, readFileSync(md5sums, "utf8").replace(/^\w+(  usr\/share\/hollowgatedos\/apparmor\/hollowgatedos)$/m, `${sum.split(" ")[0]}$1`));
-  const later = join(folder, `hollowgatedos_${LATER_VERSION}_amd64.deb`);
+  const later = join(folder, `hollowgatedos_${laterVersion}_amd64.deb`);
   await run("dpkg-deb", ["--root-owner-group", "--build", tree, later]);
   rmSync(tree, { recursive: true });
   chmodSync(later, 0o644);
-  return later;
+  return { deb: later, version: laterVersion };
 }
 
 /** Waits until the screen has shown the same number of lines for a while; returns it. */
@@ -170,9 +175,9 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
       await shutDown(session, older);
       writeFileSync(join(TREE, LOCAL), "  # the site's own rule\n");
 
-      const { stderr } = await inTree("apt-get", "install", "-y", "-q", later);
+      const { stderr } = await inTree("apt-get", "install", "-y", "-q", later.deb);
       assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
-      assert.equal(await installedVersion(), LATER_VERSION);
+      assert.equal(await installedVersion(), later.version);
       const placed = readFileSync(join(TREE, PROFILE), "utf8");
       assert.ok(placed.endsWith(LATER_PROFILE_LINE), placed);
       await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);

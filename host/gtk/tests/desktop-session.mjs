@@ -165,6 +165,16 @@ export function descendants(pid) {
   return found;
 }
 
+/** Whether the process still runs: not gone, and not ended and waiting to be reaped. */
+function isRunning(pid) {
+  try {
+    const state = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ")[0];
+    return !["Z", "X"].includes(state);
+  } catch {
+    return false;
+  }
+}
+
 /** The CPU time the processes have used so far, in clock ticks. */
 export function cpuTicks(processes) {
   let ticks = 0;
@@ -621,16 +631,26 @@ export class DesktopSession {
   /**
    * Downloads the decoder and ends the game `wayOut` (one of WAYS_OUT) the
    * moment the download's answer is printed, 150 ms after the page saved
-   * the record; checks how it ended and that the window has gone.
+   * the record; checks how it ended, that none of its web processes is left
+   * the moment its exit is seen (killed, the program cannot see to that: the
+   * kernel ends them soon after), and that the window has gone.
    */
   async downloadThenEnd(game, { status = null, signal = null, act }) {
     await this.enterShop(game);
+    const webProcesses = game.helpers().filter(({ name }) => name === "WebKitWebProces");
+    assert.ok(webProcesses.length > 0, game.describe());
     const answered = game.nextLine(DOWNLOADED);
     await this.type("download decoder");
     await answered;
     const asked = Date.now();
     await act(this, game);
-    const ended = await game.end();
+    const ended = await game.exited;
+    const left = webProcesses.filter(({ pid }) => isRunning(pid));
+    if (signal === "SIGKILL") {
+      await waitFor(() => !left.some(({ pid }) => isRunning(pid)), { what: "the web processes of the killed program to end" });
+    } else {
+      assert.deepEqual(left, [], "web processes left once the program's exit was seen");
+    }
     assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: status, signal }, game.describe());
     assert.ok(Date.now() - asked < 5000, `took ${Date.now() - asked} ms`);
     await waitFor(async () => (await this.windows()).length === 0, { what: "the window to go" });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
@@ -12,6 +12,23 @@ const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
+
+/** A process's environment as a Map (empty once it has ended). */
+function environOf(pid) {
+  try {
+    return new Map(readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean).map((entry) => entry.split(/=(.*)/s).slice(0, 2)));
+  } catch {
+    return new Map();
+  }
+}
+
+function commOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
 
 function assertSandboxed(game) {
   const names = game.helpers().map((helper) => helper.name);
@@ -251,6 +268,29 @@ describe("launch environments", () => {
       await session.shutDown(second);
     });
   }
+
+  test("without a bus address, the bus GLib starts for the game on X11 takes none of the settings meant for the engine", async () => {
+    const others = new Set(readdirSync("/proc").filter((name) => /^\d+$/.test(name)));
+    const started = () =>
+      readdirSync("/proc")
+        .filter((name) => /^\d+$/.test(name) && !others.has(name))
+        .map((pid) => ({ pid: Number(pid), environ: environOf(pid) }))
+        .filter(({ pid, environ }) => commOf(pid) === "dbus-daemon" && environ.get("DISPLAY") === session.env.DISPLAY);
+    const game = await session.startGame({ DBUS_SESSION_BUS_ADDRESS: undefined });
+    const daemons = started();
+    try {
+      assert.equal(daemons.length, 1, `bus daemons started for the game: ${daemons.map(({ pid }) => pid)}`);
+      const leaked = ["GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE", "GTK_THEME"].filter((name) =>
+        daemons[0].environ.has(name),
+      );
+      assert.deepEqual(leaked, []);
+      assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+      await session.shutDown(game);
+    } finally {
+      // It outlives the game, as it would on a player's desktop.
+      for (const { pid } of daemons) process.kill(pid, "SIGTERM");
+    }
+  });
 
   test("a nearly full data folder gets one warning and the game plays", { skip: !RUNNING_AS_ROOT && "mounting needs root" }, async () => {
     const profile = session.freshProfile();

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSy
 import { join } from "node:path";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { INSTALLER, LATER_INSTALLER, LATER_PACKED_PROGRAM, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, WineSession } from "./wine-session.mjs";
+import { INSTALLER, LATER_INSTALLER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;
 const INSTALLED = `${USER}\\AppData\\Local\\Programs\\HollowgateDOS`;
@@ -74,7 +74,7 @@ describe("the Windows installer under wine", () => {
       },
       {
         DisplayName: "HollowgateDOS",
-        DisplayVersion: "0.1.0",
+        DisplayVersion: VERSION,
         Publisher: "The HollowgateDOS developers",
         DisplayIcon: `${PROGRAM},0`,
         InstallLocation: INSTALLED,
@@ -167,6 +167,26 @@ describe("the Windows installer under wine", () => {
 
   const shortcuts = () => readdirSync(session.unixPathOf(START_MENU)).filter((name) => /hollowgate/i.test(name));
 
+  test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and removes it", async () => {
+    const record = leaveRecord();
+    const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
+    try {
+      await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
+      const { QuietUninstallString: quiet } = registryValues((await session.wine("reg", "query", UNINSTALL_KEY)).stdout);
+      // As a script or a package manager runs it: the command as written, through the shell.
+      const uninstaller = session.launch({}, { program: "cmd", args: ["/c", quiet] });
+      assert.equal(await uninstaller.end(), 0, uninstaller.describe());
+      assert.equal(await game.end(), 0, `closed as the desktop closes it: ${game.describe()}`);
+      // The uninstaller runs on from a copy of itself, so that it can delete itself.
+      await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), { what: "the program's folder to go" });
+      await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
+      assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+      assert.equal(record(), "HollowgateDOS_my_data", "the record stays");
+    } finally {
+      game.kill();
+    }
+  });
+
   test("uninstalls silently and keeps the player's record", async () => {
     const record = leaveRecord();
 
@@ -233,7 +253,7 @@ describe("the Windows installer under wine", () => {
           // Install, into the folder it proposes.
           await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
           // Its version is written after the files and the shortcut.
-          await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === "0.1.1", { what: `${how}: the later version's entry` });
+          await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === LATER_VERSION, { what: `${how}: the later version's entry` });
         } finally {
           setup.kill();
           await setup.end();
@@ -241,7 +261,7 @@ describe("the Windows installer under wine", () => {
       }
 
       const entries = await gameEntries();
-      assert.deepEqual(entries.map(({ DisplayVersion, InstallLocation }) => ({ DisplayVersion, InstallLocation })), [{ DisplayVersion: "0.1.1", InstallLocation: folder }], how);
+      assert.deepEqual(entries.map(({ DisplayVersion, InstallLocation }) => ({ DisplayVersion, InstallLocation })), [{ DisplayVersion: LATER_VERSION, InstallLocation: folder }], how);
       assert.deepEqual(readFileSync(session.unixPathOf(`${folder}\\hollowgatedos.exe`)), readFileSync(LATER_PACKED_PROGRAM), `${how}: the later program`);
       assert.deepEqual(shortcuts(), ["HollowgateDOS.lnk"], how);
       assert.ok(readFileSync(session.unixPathOf(SHORTCUT)).includes(Buffer.from(`${folder}\\hollowgatedos.exe`, "utf16le")), `${how}: the shortcut starts ${folder}\\hollowgatedos.exe`);
@@ -251,7 +271,7 @@ describe("the Windows installer under wine", () => {
     }
   });
 
-  test("while the game runs, the installer and the uninstaller change nothing: silently they give up with 2, a player is asked to close it first", async () => {
+  test("while the game runs, the installer changes nothing: silently it gives up with 2, a player is asked to close it first", async () => {
     await session.installRuntime();
     await installSilently(INSTALLER);
     const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
@@ -263,16 +283,12 @@ describe("the Windows installer under wine", () => {
       await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
       const unchanged = async (what) => {
         assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(PACKED_PROGRAM), `${what}: the program is the earlier one`);
-        assert.equal((await gameEntries())[0]?.DisplayVersion, "0.1.0", what);
+        assert.equal((await gameEntries())[0]?.DisplayVersion, VERSION, what);
       };
 
       const silent = session.launch({}, { program: LATER_INSTALLER, args: ["/S"] });
       assert.equal(await silent.end(60000), 2, silent.describe());
       await unchanged("the silent installer");
-      // Run in place (_?=), so that its own exit code is seen.
-      const uninstaller = session.launch({}, { program: session.unixPathOf(`${INSTALLED}\\uninstall.exe`), args: ["/S", `_?=${INSTALLED}`] });
-      assert.equal(await uninstaller.end(), 2, uninstaller.describe());
-      await unchanged("the silent uninstaller");
 
       const setup = session.launch({}, { program: LATER_INSTALLER });
       try {
@@ -290,7 +306,7 @@ describe("the Windows installer under wine", () => {
         assert.deepEqual(await answer("retry"), running, "the box still up as the game closed");
         const window = await installerWindow(setup, "the game closed and Retry chosen");
         await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
-        await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === "0.1.1", { what: "the later version's entry" });
+        await waitFor(async () => (await gameEntries())[0]?.DisplayVersion === LATER_VERSION, { what: "the later version's entry" });
         assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(LATER_PACKED_PROGRAM));
       } finally {
         setup.kill();

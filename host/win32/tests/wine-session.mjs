@@ -4,7 +4,7 @@
 // over to it. The build runs Microsoft's WebView2 loader, which finds the
 // stand-in as it finds a real runtime.
 import { spawn, execFile } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -15,9 +15,11 @@ const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pat
 export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
 export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
-export const INSTALLER = join(BUILD, "HollowgateDOS-0.1.0-setup.exe");
+/** The project's version, and the later one the same tree is also built as for the update tests. */
+export const { version: VERSION, laterTestVersion: LATER_VERSION } = JSON.parse(readFileSync(join(BUILD, "versions.json"), "utf8"));
+export const INSTALLER = join(BUILD, `HollowgateDOS-${VERSION}-setup.exe`);
 /** The same tree built as a later version, and each installer's program. */
-export const LATER_INSTALLER = join(BUILD, "later-version", "HollowgateDOS-0.1.1-setup.exe");
+export const LATER_INSTALLER = join(BUILD, "later-version", `HollowgateDOS-${LATER_VERSION}-setup.exe`);
 export const PACKED_PROGRAM = join(BUILD, "installer", "hollowgatedos.exe");
 export const LATER_PACKED_PROGRAM = join(BUILD, "later-version", "installer", "hollowgatedos.exe");
 export const LOADER = join(BUILD, "WebView2Loader.dll");
