@@ -52,20 +52,6 @@ async function repackAsLater(deb, folder) {
   return { deb: later, version: laterVersion };
 }
 
-/** Waits until the screen has shown the same number of lines for a while; returns it. */
-async function settledLines(session, game) {
-  let last = -1;
-  let since = Date.now();
-  return waitFor(
-    async () => {
-      const now = await session.visibleLines();
-      if (now !== last) [last, since] = [now, Date.now()];
-      return Date.now() - since > 1500 && now;
-    },
-    { what: "the screen to settle", seen: () => game.describe() },
-  );
-}
-
 describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${TREE} (scripts/debian13/make-tree.sh makes one, as root)` }, () => {
   let staging;
   let later;
@@ -101,19 +87,18 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     });
   const startInstalled = async (session, userNamespaces = true) => {
     const game = launchInstalled(session, userNamespaces);
+    await session.waitUntilInputSelected(game);
     await session.waitForVisibleLines(2, game);
-    await game.waitUntilQuiet();
     return game;
   };
   const play = async (session, game, line, lines) => {
     await session.type(line);
     await session.waitForVisibleLines(lines, game);
   };
-  const downloadDecoder = async (session, game) => {
-    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) {
-      await session.type(line);
-      await settledLines(session, game);
-    }
+  // Each line changes the console's state as its Enter is handled, whatever
+  // is still printing: the record is saved the moment the download is typed.
+  const downloadDecoder = async (session) => {
+    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
   };
   const shutDown = async (session, game) => {
     await session.type("shutdown");
@@ -154,9 +139,10 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
         const first = await startInstalled(session, userNamespaces);
         assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
         await play(session, first, "help", 2 + 5);
-        await play(session, first, "reboot", 2);
+        await session.type("reboot");
+        await session.waitUntilInputSelected(first);
         await play(session, first, "dir", 2 + 1 + 4);
-        await downloadDecoder(session, first);
+        await downloadDecoder(session);
         await shutDown(session, first);
         checkStandardError(first);
 
@@ -171,7 +157,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   test("a later version installed over it with apt keeps the player's record and the site's additions, and places its own profile", async () => {
     await withSession(async (session) => {
       const older = await startInstalled(session);
-      await downloadDecoder(session, older);
+      await downloadDecoder(session);
       await shutDown(session, older);
       writeFileSync(join(TREE, LOCAL), "  # the site's own rule\n");
 

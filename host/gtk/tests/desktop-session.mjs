@@ -26,6 +26,9 @@ export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", im
 // Runs a program with user namespaces refused to it, so that WebKit's sandbox cannot start.
 const WITHOUT_USER_NAMESPACES = new URL("../../../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
+// The input line's first cell after the prompt "C:\>": 10 px wide, 21 px
+// high, its top 22 px above the screen's bottom; the caret is its second column.
+const INPUT_CELL = { x: 40, width: 10, height: 21, fromBottom: 22 };
 export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
 export const DOWNLOADED = "Download completed successfully.";
 export const ROOT_WARNING =
@@ -342,26 +345,6 @@ export class Game {
       { what: `the answer after line ${after} to end, the input line focused`, seen: () => `${JSON.stringify(this.answered)}; ${this.describe()}` },
     );
     return this.output;
-  }
-
-  /**
-   * Waits, for a program that reports nothing (the installed one), until it
-   * and every process below it have used no CPU time for a quarter second:
-   * only a guess that the page has taken the keyboard.
-   */
-  async waitUntilQuiet() {
-    await sleep(300);
-    const ticks = () => cpuTicks([{ pid: this.pid }, ...descendants(this.pid)]);
-    let before = ticks();
-    await waitFor(
-      () => {
-        const now = ticks();
-        const quiet = now - before <= 1;
-        before = now;
-        return quiet;
-      },
-      { interval: 250, what: "the program to go quiet", seen: () => this.describe() },
-    );
   }
 
   /** Waits for `lines` to appear, in order, after line number `from`. */
@@ -688,6 +671,40 @@ export class DesktopSession {
   async shutDown(game) {
     await this.type("shutdown");
     assert.equal((await game.end()).code, 0, game.describe());
+  }
+
+  /**
+   * The input line's first cell after the four-cell prompt "C:\>", as gray
+   * values, column by column of its rows: where the caret is lit, and where
+   * typed text is selected (its light ground).
+   */
+  async #firstInputCell() {
+    const { stdout } = await run(
+      "import",
+      ["-window", "root", "-crop", `${INPUT_CELL.width}x${INPUT_CELL.height}+${INPUT_CELL.x}+${this.screen.height - INPUT_CELL.fromBottom}`, "-depth", "8", "gray:-"],
+      { env: this.env, encoding: "buffer" },
+    );
+    return stdout;
+  }
+
+  /**
+   * For a program that reports nothing (the installed one): types a
+   * character, again and again, until it shows in the input line (the page
+   * has focused the line, before its banner), and waits until the page, at
+   * the end of its banner, selects what was typed (its light ground): from
+   * then on the keys typed reach the line, and the next one replaces it.
+   * Keys typed between would be selected and overwritten.
+   */
+  async waitUntilInputSelected(game) {
+    await waitFor(async () => {
+      await this.x("xdotool", "key", "x");
+      // Right of the caret's columns: the character's strokes.
+      return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width >= 3 && value > 150);
+    }, { interval: 0, what: "a typed character in the input line", seen: () => game.describe() });
+    await waitFor(async () => {
+      const cell = await this.#firstInputCell();
+      return cell.filter((value) => value > 150).length > cell.length / 2;
+    }, { interval: 20, what: "what was typed selected by the page", seen: () => game.describe() });
   }
 
   /** Counts the lines of text on screen above the prompt row. */

@@ -279,9 +279,10 @@ describe("launch environments", () => {
     const game = await session.startGame({ DBUS_SESSION_BUS_ADDRESS: undefined });
     const daemons = started();
     try {
-      assert.equal(daemons.length, 1, `bus daemons started for the game: ${daemons.map(({ pid }) => pid)}`);
-      const leaked = ["GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE", "GTK_THEME"].filter((name) =>
-        daemons[0].environ.has(name),
+      // The session bus, and the accessibility bus it starts on the game's first call.
+      assert.ok(daemons.length >= 1, "a bus started for the game");
+      const leaked = daemons.flatMap(({ pid, environ }) =>
+        ["GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE", "GTK_THEME"].filter((name) => environ.has(name)).map((name) => `${name} in ${pid}`),
       );
       assert.deepEqual(leaked, []);
       assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
