@@ -24,7 +24,6 @@
 // It links nothing but the C library: GLib's calls it makes are looked up at
 // run time, so that bubblewrap, which gets it on the way to the web process,
 // loads no more than this.
-#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -36,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "preload.h"
 
 namespace {
 
@@ -70,16 +71,6 @@ void mark_at(const char* step, long long ns) {
 
 void mark(const char* step) {
     mark_at(step, nanoseconds(CLOCK_MONOTONIC));
-}
-
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-template <typename Function>
-Function glib(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
 // When the kernel started this process (bubblewrap's fork of it), on the

@@ -11,8 +11,6 @@
 // "pss_kb", "rss_kb"}, ...]). Prints one JSON line, then kills the program.
 // Usage: startup_probe [--marks <libstartup_marks.so> [--web-marks <copy>]]
 //                      [--memory] <program> [arguments...]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -33,20 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include "x_screen.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-struct ScreenArea {
-    int x, y, width, height;
-};
 
 struct Brightness {
     int bright = 0;

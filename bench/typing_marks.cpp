@@ -16,7 +16,6 @@
 //   painted                    that bitmap is let go, on its way to the program
 // GLib's and GTK's calls are looked up at run time, so that bubblewrap, which
 // gets the library on the way to the web process, loads no more than this.
-#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -26,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "preload.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ void mark(const char* step, long long detail = 0) {
     // One write a line: the processes share the bench's file.
     if (length > 0) [[maybe_unused]]
         const ssize_t written = write(STDERR_FILENO, line, length);
-}
-
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-template <typename Function>
-Function glib(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
 __attribute__((constructor)) void start_marking() {

@@ -17,8 +17,6 @@
 //     the times at which the output area above the input line changed after
 //     each Enter, in ms from that Enter ("frames_ms": [[...], ...]).
 // Prints one JSON line. The display is $DISPLAY.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -34,20 +32,11 @@
 #include <thread>
 #include <vector>
 
+#include "x_screen.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-struct ScreenArea {
-    int x, y, width, height;
-};
 
 class ScreenReader {
   public:

@@ -87,8 +87,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     });
   const startInstalled = async (session, userNamespaces = true) => {
     const game = launchInstalled(session, userNamespaces);
-    await session.waitUntilInputSelected(game);
-    await session.waitForVisibleLines(2, game);
+    await session.waitUntilInputReady(game);
     return game;
   };
   const play = async (session, game, line, lines) => {
@@ -140,7 +139,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
         assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
         await play(session, first, "help", 2 + 5);
         await session.type("reboot");
-        await session.waitUntilInputSelected(first);
+        await session.waitUntilInputReady(first);
         await play(session, first, "dir", 2 + 1 + 4);
         await downloadDecoder(session);
         await shutDown(session, first);

@@ -82,8 +82,7 @@ describe("the Debian package", () => {
       const window = await waitFor(async () => (await session.windows())[0], { what: "the game window", seen: () => game.describe() });
       const { stdout } = await session.x("xprop", "-id", window, "WM_CLASS");
       assert.match(stdout, new RegExp(`"${APP_ID.replaceAll(".", "\\.")}"`));
-      await session.waitUntilInputSelected(game);
-      await session.waitForVisibleLines(2, game);
+      await session.waitUntilInputReady(game);
       await session.type("help");
       await session.waitForVisibleLines(7, game);
       await session.type("shutdown");

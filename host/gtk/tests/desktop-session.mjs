@@ -675,8 +675,8 @@ export class DesktopSession {
 
   /**
    * The input line's first cell after the four-cell prompt "C:\>", as gray
-   * values, column by column of its rows: where the caret is lit, and where
-   * typed text is selected (its light ground).
+   * values, row after row: where the caret is lit, and where typed text is
+   * selected (its grey ground).
    */
   async #firstInputCell() {
     const { stdout } = await run(
@@ -688,23 +688,36 @@ export class DesktopSession {
   }
 
   /**
-   * For a program that reports nothing (the installed one): types a
-   * character, again and again, until it shows in the input line (the page
-   * has focused the line, before its banner), and waits until the page, at
-   * the end of its banner, selects what was typed (its light ground): from
-   * then on the keys typed reach the line, and the next one replaces it.
-   * Keys typed between would be selected and overwritten.
+   * For a program that reports nothing (the installed one): waits until
+   * keys typed reach the input line for good. The page focuses the line
+   * before its banner and, 50 ms after the banner's last line, focuses it
+   * again and selects its text: keys typed before that would be selected
+   * and overwritten by the next one. So a character is typed, again and
+   * again, until it shows in the line; once the banner is on screen, the
+   * page either selects it (its grey ground), and the next key replaces
+   * it, or, where the character came only after that, it is taken away.
    */
-  async waitUntilInputSelected(game) {
+  async waitUntilInputReady(game) {
     await waitFor(async () => {
       await this.x("xdotool", "key", "x");
       // Right of the caret's columns: the character's strokes.
       return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width >= 3 && value > 150);
     }, { interval: 0, what: "a typed character in the input line", seen: () => game.describe() });
-    await waitFor(async () => {
+    await this.waitForVisibleLines(BANNER.filter(Boolean).length, game);
+    // Selected, the cell is lit all over (the selection's ground is grey on
+    // the black page), not only where the character's strokes are.
+    const selected = async () => {
       const cell = await this.#firstInputCell();
-      return cell.filter((value) => value > 150).length > cell.length / 2;
-    }, { interval: 20, what: "what was typed selected by the page", seen: () => game.describe() });
+      return cell.filter((value) => value > 50).length > cell.length / 2;
+    };
+    const deadline = Date.now() + 1000;
+    while (!(await selected())) {
+      if (Date.now() > deadline) {
+        // Typed again and again, it may stand there more than once.
+        await this.x("xdotool", "key", "--repeat", "5", "BackSpace");
+        return;
+      }
+    }
   }
 
   /** Counts the lines of text on screen above the prompt row. */
