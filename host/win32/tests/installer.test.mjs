@@ -167,14 +167,26 @@ describe("the Windows installer under wine", () => {
 
   const shortcuts = () => readdirSync(session.unixPathOf(START_MENU)).filter((name) => /hollowgate/i.test(name));
 
+  test("uninstalls silently and keeps the player's record", async () => {
+    const record = leaveRecord();
+
+    await uninstall();
+    assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+    await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
+    assert.equal(record(), "HollowgateDOS_my_data");
+  });
+
   test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and removes it", async () => {
+    await installSilently(INSTALLER);
     const record = leaveRecord();
     const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
     try {
       await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
       const { QuietUninstallString: quiet } = registryValues((await session.wine("reg", "query", UNINSTALL_KEY)).stdout);
-      // As a script or a package manager runs it: the command as written, through the shell.
-      const uninstaller = session.launch({}, { program: "cmd", args: ["/c", quiet] });
+      // As an administrator's script runs it: the command as written, in a batch file.
+      const script = "C:\\users\\Public\\remove-the-game.bat";
+      writeFileSync(session.unixPathOf(script), `${quiet}\r\n`);
+      const uninstaller = session.launch({}, { program: "cmd", args: ["/c", script] });
       assert.equal(await uninstaller.end(), 0, uninstaller.describe());
       assert.equal(await game.end(), 0, `closed as the desktop closes it: ${game.describe()}`);
       // The uninstaller runs on from a copy of itself, so that it can delete itself.
@@ -185,15 +197,6 @@ describe("the Windows installer under wine", () => {
     } finally {
       game.kill();
     }
-  });
-
-  test("uninstalls silently and keeps the player's record", async () => {
-    const record = leaveRecord();
-
-    await uninstall();
-    assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
-    await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
-    assert.equal(record(), "HollowgateDOS_my_data");
   });
 
   test("run by a player, the installer asks Microsoft's loader for a runtime and offers its download page only where there is none", async () => {
