@@ -37,35 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Brightness {
-    int bright = 0;
-    int dark = 0;
-};
-
-Brightness sample(Display* display, const ScreenArea& region) {
-    std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display, DefaultRootWindow(display),
-                                                            region.x, region.y, region.width,
-                                                            region.height, AllPlanes, ZPixmap));
-    Brightness result;
-    if (!image) return result;
-    for (int y = 0; y < region.height; ++y) {
-        for (int x = 0; x < region.width; ++x) {
-            const unsigned long pixel = XGetPixel(image.get(), x, y);
-            const unsigned green = (pixel >> 8) & 0xFF;
-            if (green > 150) ++result.bright;
-            if (green < 40) ++result.dark;
-        }
-    }
-    return result;
-}
-
-// Text on the console: a few light pixels on a mostly black ground (a blank
-// white or grey window before the page paints does not count).
-bool shows_text(const Brightness& b, const ScreenArea& region) {
-    const int area = region.width * region.height;
-    return b.bright >= 8 && b.dark * 10 >= area * 7;
-}
-
 double elapsed_ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
@@ -201,10 +172,10 @@ int main(int argc, char** argv) {
     std::optional<double> input;
     auto next_key = start;
     while ((!first_text || !input) && elapsed_ms(start) < 30000) {
-        if (!first_text && shows_text(sample(display.get(), banner), banner)) {
+        if (!first_text && shows_text(display.get(), banner)) {
             first_text = elapsed_ms(start);
         }
-        if (!input && shows_text(sample(display.get(), typed), typed)) input = elapsed_ms(start);
+        if (!input && shows_text(display.get(), typed)) input = elapsed_ms(start);
         if (!input && Clock::now() >= next_key) {
             XTestFakeKeyEvent(display.get(), key_x, True, CurrentTime);
             XTestFakeKeyEvent(display.get(), key_x, False, CurrentTime);

@@ -76,17 +76,23 @@ void gdk_event_handler_set(GdkEventFunc handler, gpointer data, GDestroyNotify n
         process == Process::program ? mark_key_press : handler, data, notify);
 }
 
+// Those called for every frame or message look their function up once.
+
 void gtk_widget_queue_draw_region(GtkWidget* widget, const cairo_region_t* region) {
+    static const auto extents_of =
+        glib<void (*)(const cairo_region_t*, cairo_rectangle_int_t*)>("cairo_region_get_extents");
+    static const auto next =
+        real<void (*)(GtkWidget*, const cairo_region_t*)>("gtk_widget_queue_draw_region");
     cairo_rectangle_int_t bounds{};
-    glib<void (*)(const cairo_region_t*, cairo_rectangle_int_t*)>("cairo_region_get_extents")(
-        region, &bounds);
+    extents_of(region, &bounds);
     mark("frame handed to the program", static_cast<long long>(bounds.width) * bounds.height);
-    real<void (*)(GtkWidget*, const cairo_region_t*)>("gtk_widget_queue_draw_region")(widget,
-                                                                                      region);
+    next(widget, region);
 }
 
 void gdk_window_end_draw_frame(GdkWindow* window, GdkDrawingContext* context) {
-    real<void (*)(GdkWindow*, GdkDrawingContext*)>("gdk_window_end_draw_frame")(window, context);
+    static const auto next =
+        real<void (*)(GdkWindow*, GdkDrawingContext*)>("gdk_window_end_draw_frame");
+    next(window, context);
     mark("frame drawn on the window");
 }
 
@@ -102,25 +108,27 @@ GSubprocess* g_subprocess_launcher_spawnv(GSubprocessLauncher* launcher, const g
 }
 
 ssize_t recvmsg(int socket, msghdr* message, int flags) {
-    const ssize_t received =
-        real<ssize_t (*)(int, msghdr*, int)>("recvmsg")(socket, message, flags);
+    static const auto next = real<ssize_t (*)(int, msghdr*, int)>("recvmsg");
+    const ssize_t received = next(socket, message, flags);
     if (process == Process::web && received > 0) mark("message reaches the web process", received);
     return received;
 }
 
 int ftruncate(int fd, off_t length) {
+    static const auto next = real<int (*)(int, off_t)>("ftruncate");
     if (process == Process::web) {
         painting_bytes = length;
         mark("painting begins", length);
     }
-    return real<int (*)(int, off_t)>("ftruncate")(fd, length);
+    return next(fd, length);
 }
 
 int munmap(void* address, size_t length) {
+    static const auto next = real<int (*)(void*, size_t)>("munmap");
     if (process == Process::web && static_cast<long long>(length) == painting_bytes) {
         mark("painted", static_cast<long long>(length));
     }
-    return real<int (*)(void*, size_t)>("munmap")(address, length);
+    return next(address, length);
 }
 
 }  // extern "C"

@@ -169,23 +169,10 @@ std::string measure_lines(const ScreenReader& screen, int commands, std::string_
     return "\"frames_ms\": " + runs + "]";
 }
 
-// Text: a few light pixels on a mostly black ground (a blank window before
-// the page paints does not count).
-bool shows_text(const std::vector<std::uint32_t>& pixels) {
-    std::size_t bright = 0;
-    std::size_t dark = 0;
-    for (std::uint32_t pixel : pixels) {
-        const unsigned green = (pixel >> 8) & 0xFF;
-        if (green > 150) ++bright;
-        if (green < 40) ++dark;
-    }
-    return bright >= 8 && dark * 10 >= pixels.size() * 7;
-}
-
-std::string wait_until_ready(const ScreenReader& screen) {
+std::string wait_until_ready(Display* display) {
     const ScreenArea banner{0, 0, 300, 24};
     const auto start = Clock::now();
-    while (!shows_text(screen.read(banner))) {
+    while (!shows_text(display, banner)) {
         if (elapsed_ms(start) > 30000) return "\"ready_ms\": -1";
         pause_ms(2);
     }
@@ -214,7 +201,7 @@ int main(int argc, char** argv) {
     const ScreenReader screen(display.get());
     std::string result;
     if (mode == "ready") {
-        result = wait_until_ready(screen);
+        result = wait_until_ready(display.get());
     } else if (mode == "keys" && argc == 3) {
         result = measure_keys(screen, std::atoi(argv[2]));
     } else if (mode == "lines" && argc == 4) {

@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kEndWait{500};
 
 // A process by its pidfd, which can be waited on though it is not our child.
 class ProcessHandle {
-public:
+  public:
     explicit ProcessHandle(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
     ProcessHandle(ProcessHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     ProcessHandle(const ProcessHandle&) = delete;
@@ -36,7 +36,7 @@ public:
 
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

@@ -168,29 +168,39 @@ export function descendants(pid) {
   return found;
 }
 
+/** The fields of /proc/<pid>/stat after the process's name (its third field on); null once it has gone. */
+function statAfterName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ");
+  } catch {
+    return null;
+  }
+}
+
 /** Whether the process still runs: not gone, and not ended and waiting to be reaped. */
 function isRunning(pid) {
-  try {
-    const state = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ")[0];
-    return !["Z", "X"].includes(state);
-  } catch {
-    return false;
-  }
+  const state = statAfterName(pid)?.[0];
+  return state !== undefined && !["Z", "X"].includes(state);
 }
 
 /** The CPU time the processes have used so far, in clock ticks. */
 export function cpuTicks(processes) {
   let ticks = 0;
   for (const { pid } of processes) {
-    try {
-      // utime and stime, the 14th and 15th fields: the 12th and 13th after the name.
-      const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ");
-      ticks += Number(fields[11]) + Number(fields[12]);
-    } catch {
-      // ended meanwhile
-    }
+    // utime and stime, the 14th and 15th fields: the 12th and 13th after the name.
+    const fields = statAfterName(pid);
+    if (fields) ticks += Number(fields[11]) + Number(fields[12]);
   }
   return ticks;
+}
+
+/** A process's environment as a Map (empty once it has ended). */
+export function environOf(pid) {
+  try {
+    return new Map(readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean).map((entry) => entry.split(/=(.*)/s).slice(0, 2)));
+  } catch {
+    return new Map();
+  }
 }
 
 function killQuietly(pid) {
@@ -685,6 +695,11 @@ export class DesktopSession {
       { env: this.env, encoding: "buffer" },
     );
     return stdout;
+  }
+
+  /** Whether the caret is lit at the start of the input line: its columns are the cell's first three. */
+  async caretLit() {
+    return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width < 3 && value > 150);
   }
 
   /**

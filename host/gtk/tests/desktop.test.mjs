@@ -5,22 +5,13 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
+import { DesktopSession, environOf, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
 
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
 afterEach(() => session.stop());
-
-/** A process's environment as a Map (empty once it has ended). */
-function environOf(pid) {
-  try {
-    return new Map(readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean).map((entry) => entry.split(/=(.*)/s).slice(0, 2)));
-  } catch {
-    return new Map();
-  }
-}
 
 function commOf(pid) {
   try {

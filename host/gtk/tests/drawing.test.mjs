@@ -46,8 +46,7 @@ describe("what the game redraws", () => {
       await new Promise((resolve) => setTimeout(resolve, 2500));
       assert.deepEqual(damage.rects, [], `redrawn while idle: ${describeRects(damage.rects)}`);
       // The caret sits right after the four-cell prompt, lit.
-      const { stdout } = await session.x("import", "-window", "root", "-crop", `4x20+40+${height - 25}`, "-depth", "8", "gray:-");
-      assert.ok([...Buffer.from(stdout, "binary")].some((value) => value > 150), "the caret is lit");
+      assert.ok(await session.caretLit(), "the caret is lit");
     } finally {
       damage.stop();
     }

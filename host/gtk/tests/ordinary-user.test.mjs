@@ -2,9 +2,9 @@
 // set-up creates such a user; anyone else already is one.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { DesktopSession, NO_RECORD, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, environOf, NO_RECORD, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const APP_ID = "var.evuvovezezuvu.zuz";
 
@@ -76,10 +76,7 @@ describe("runtime folders as the ordinary user", () => {
       const game = await session.startGame({ XDG_RUNTIME_DIR: given });
       assert.ok(helperNames(game).includes("bwrap"), `sandboxed: ${helperNames(game).join(", ")}`);
       const network = game.helpers().find((helper) => helper.name === "WebKitNetworkPr");
-      const runtime = readFileSync(`/proc/${network.pid}/environ`, "utf8")
-        .split("\0")
-        .find((entry) => entry.startsWith("XDG_RUNTIME_DIR="))
-        ?.slice("XDG_RUNTIME_DIR=".length);
+      const runtime = environOf(network.pid).get("XDG_RUNTIME_DIR");
       if (replaced) {
         assert.match(runtime ?? "", STAND_IN);
         const { mode, uid } = statSync(dirname(runtime));
