@@ -1,0 +1,87 @@
+#include "ending_processes.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace hollowgate {
+namespace {
+
+// How often a process without a pidfd is looked at again.
+constexpr std::chrono::milliseconds kProcPollInterval{2};
+
+// The state letter of /proc/PID/stat, after the name in parentheses (which
+// may itself hold spaces and parentheses); 0 when the process is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+}  // namespace
+
+EndingProcess::EndingProcess(pid_t pid)
+    : EndingProcess(pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+
+EndingProcess EndingProcess::without_pidfd(pid_t pid) { return EndingProcess(pid, -1); }
+
+EndingProcess::EndingProcess(EndingProcess&& other) noexcept
+    : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)) {}
+
+EndingProcess& EndingProcess::operator=(EndingProcess&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        pid_ = other.pid_;
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+EndingProcess::~EndingProcess() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void EndingProcess::kill() const {
+    if (fd_ >= 0 && syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0) == 0) return;
+    ::kill(pid_, SIGKILL);
+}
+
+bool EndingProcess::ended() const {
+    if (fd_ >= 0) {
+        pollfd ended{fd_, POLLIN, 0};
+        return poll(&ended, 1, 0) > 0;
+    }
+    const char state = process_state(pid_);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+bool wait_until_ended(std::vector<EndingProcess>& processes, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        std::erase_if(processes, [](const EndingProcess& process) { return process.ended(); });
+        if (processes.empty()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        std::vector<pollfd> pidfds;
+        for (const EndingProcess& process : processes) {
+            if (process.pidfd() >= 0) {
+                pidfds.push_back({process.pidfd(), POLLIN, 0});
+            } else {
+                left = std::min(left, kProcPollInterval);
+            }
+        }
+        // Woken by an end, a signal (EINTR) or the time: each is looked at again above.
+        poll(pidfds.data(), pidfds.size(), static_cast<int>(left.count()));
+    }
+}
+
+}  // namespace hollowgate
