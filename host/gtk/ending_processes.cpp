@@ -31,7 +31,9 @@ char process_state(pid_t pid) {
 EndingProcess::EndingProcess(pid_t pid)
     : EndingProcess(pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
 
-EndingProcess EndingProcess::without_pidfd(pid_t pid) { return EndingProcess(pid, -1); }
+EndingProcess EndingProcess::without_pidfd(pid_t pid) {
+    return EndingProcess(pid, -1);
+}
 
 EndingProcess::EndingProcess(EndingProcess&& other) noexcept
     : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)) {}

@@ -28,7 +28,9 @@ pid_t child_that_lives(std::chrono::milliseconds life) {
 }
 
 // Ended and not yet reaped: waitpid finds it at once.
-bool has_ended(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+bool has_ended(pid_t pid) {
+    return waitpid(pid, nullptr, WNOHANG) == pid;
+}
 
 void reap(pid_t pid) {
     kill(pid, SIGKILL);
@@ -43,14 +45,14 @@ class EndingProcesses : public ::testing::TestWithParam<Follow> {
   protected:
     // As GLib's handler does, SIGCHLD interrupts a wait (no SA_RESTART).
     void SetUp() override {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_child;
         sigaction(SIGCHLD, &action, &saved_);
     }
     void TearDown() override { sigaction(SIGCHLD, &saved_, nullptr); }
 
   private:
-    struct sigaction saved_{};
+    struct sigaction saved_ {};
 };
 
 TEST_P(EndingProcesses, AnEarlierEndDoesNotCutTheWaitForALaterOne) {
