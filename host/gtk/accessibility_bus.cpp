@@ -2,6 +2,12 @@
 
 namespace hollowgate {
 
+void launch_session_bus() {
+    // Finding the address runs dbus-launch where it must; the connection,
+    // and GLib's bus thread with it, comes later.
+    const GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+}
+
 GObjectPtr<GDBusConnection> start_accessibility_bus() {
     // The same connection the application registers on later.
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));

@@ -6,6 +6,10 @@
 
 namespace hollowgate {
 
+// Where the session bus is started on demand (X11 without a bus address),
+// starts it now, without starting a thread in this process.
+void launch_session_bus();
+
 // Asks the session bus to start the accessibility bus, without waiting for
 // it. WebKit asks for that bus's address before it starts its web process,
 // and where the desktop starts the bus only on the first request (a window

@@ -178,11 +178,12 @@ int GtkShell::run(int argc, char** argv) {
     // Then: GLib reads the user's folders once and keeps them.
     folders = prepare_sandbox_folders(kIdentifier);
     g_log_set_writer_func(write_log, nullptr, nullptr);
-    // The first connection to the session bus: on X11 without one, GLib
-    // starts a bus here that outlives the game. It starts before the settings
-    // below, which are for the engine alone, so that neither it nor any
-    // service it starts later takes them.
-    const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
+    // The environment is changed before GLib starts a thread that reads it
+    // (its bus thread does): getenv is not safe against a change. On X11
+    // without a session bus, GLib starts one here, which outlives the game:
+    // started before the settings below, which are for the engine alone, it
+    // takes none of them, nor does any service it starts later.
+    launch_session_bus();
     // The page is drawn in software, so the DMA-BUF renderer adds nothing but
     // its set-up (an EGL display in this process, about 40 ms of the start)
     // and the blank windows it gives on some drivers; the shared-memory path
@@ -204,6 +205,8 @@ int GtkShell::run(int argc, char** argv) {
         g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
     }
     use_game_theme();
+    // The first connection to the session bus, which starts GLib's bus thread.
+    const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
     // The program name becomes the window class, which desktops match with
     // the desktop entry named after the identifier.
     g_set_prgname(std::string(kIdentifier).c_str());

@@ -8,6 +8,8 @@ import { startListener } from "../../../src/testing/loopback-listener.mjs";
 import { DesktopSession, environOf, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
 
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
+// Preloaded, it reports each change of the environment made while another thread runs.
+const ENVIRONMENT_WATCH = new URL("../../../build/host/gtk/libenvironment_watch.so", import.meta.url).pathname;
 
 let session;
 beforeEach(async () => (session = await DesktopSession.start()));
@@ -19,6 +21,17 @@ function commOf(pid) {
   } catch {
     return "";
   }
+}
+
+const processIds = () => new Set(readdirSync("/proc").filter((name) => /^\d+$/.test(name)));
+
+// The buses started on the session's display since `before` (process ids):
+// those GLib starts for a game that finds none, which outlive it.
+function busesStartedSince(before) {
+  return [...processIds()]
+    .filter((pid) => !before.has(pid))
+    .map((pid) => ({ pid: Number(pid), environ: environOf(pid) }))
+    .filter(({ pid, environ }) => commOf(pid) === "dbus-daemon" && environ.get("DISPLAY") === session.env.DISPLAY);
 }
 
 function assertSandboxed(game) {
@@ -261,14 +274,9 @@ describe("launch environments", () => {
   }
 
   test("without a bus address, the bus GLib starts for the game on X11 takes none of the settings meant for the engine", async () => {
-    const others = new Set(readdirSync("/proc").filter((name) => /^\d+$/.test(name)));
-    const started = () =>
-      readdirSync("/proc")
-        .filter((name) => /^\d+$/.test(name) && !others.has(name))
-        .map((pid) => ({ pid: Number(pid), environ: environOf(pid) }))
-        .filter(({ pid, environ }) => commOf(pid) === "dbus-daemon" && environ.get("DISPLAY") === session.env.DISPLAY);
+    const before = processIds();
     const game = await session.startGame({ DBUS_SESSION_BUS_ADDRESS: undefined });
-    const daemons = started();
+    const daemons = busesStartedSince(before);
     try {
       // The session bus, and the accessibility bus it starts on the game's first call.
       assert.ok(daemons.length >= 1, "a bus started for the game");
@@ -283,6 +291,28 @@ describe("launch environments", () => {
       for (const { pid } of daemons) process.kill(pid, "SIGTERM");
     }
   });
+
+  // GTK's own start-up clears the desktop's start-up ids (DESKTOP_STARTUP_ID,
+  // DESKTOP_AUTOSTART_ID) whatever the program does: those are GTK's.
+  for (const [name, env] of [
+    ["without a bus address on X11", () => ({ DBUS_SESSION_BUS_ADDRESS: undefined })],
+    ["with a bus address that leads nowhere", () => ({ DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" })],
+    ["with a runtime folder that is a file", () => ({ XDG_RUNTIME_DIR: aFile() })],
+  ]) {
+    test(`${name}, the program changes its environment only before a thread that reads it runs`, async () => {
+      const before = processIds();
+      const game = await session.startGame({ ...env(), LD_PRELOAD: ENVIRONMENT_WATCH });
+      const daemons = busesStartedSince(before);
+      try {
+        assert.ok((await session.command(game, "help")).includes("shutdown"), game.describe());
+        await session.shutDown(game);
+        const changes = game.stderr.split("\n").filter((line) => line.startsWith("environment-watch:"));
+        assert.deepEqual(changes.filter((line) => !/ DESKTOP_(STARTUP|AUTOSTART)_ID /.test(line)), []);
+      } finally {
+        for (const { pid } of daemons) process.kill(pid, "SIGTERM");
+      }
+    });
+  }
 
   test("a nearly full data folder gets one warning and the game plays", { skip: !RUNNING_AS_ROOT && "mounting needs root" }, async () => {
     const profile = session.freshProfile();
