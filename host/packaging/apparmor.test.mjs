@@ -5,7 +5,7 @@
 // parser that answers as AppArmor 3's or 4's does and notes how it was
 // called, aa-enabled, ischroot, the kernel's AppArmor files and its switch
 // that keeps user namespaces from unconfined programs. An image built from
-// outside it (DPKG_ROOT) is the same folder seen from this machine.
+// outside it (DPKG_ROOT) is a folder inside the stand-in system.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -22,7 +22,8 @@ const RESTRICTS_USER_NAMESPACES = "proc/sys/kernel/apparmor_restrict_unprivilege
 
 // AppArmor 3's parser knows neither abi/4.0 nor the userns rule; either
 // reads the site's additions from the folder given as --base, where the
-// profile (its last argument) includes them.
+// profile (its last argument, or standard input where none is named)
+// includes them.
 const parser = (version) => `#!/bin/sh
 echo "apparmor_parser $*" >>"$CALLS"
 base=
@@ -30,9 +31,11 @@ for argument; do
   [ "$previous" = --base ] && base="$argument"
   previous="$argument"
 done
-[ ${version} -ge 4 ] || { echo "AppArmor parser error for $argument at line 10: unknown rule userns" >&2; exit 1; }
+source=" for $argument"
+case "$argument" in --*) argument=/tmp/from-standard-input source= ; cat >"$argument" ;; esac
+[ ${version} -ge 4 ] || { echo "AppArmor parser error$source at line 10: unknown rule userns" >&2; exit 1; }
 if grep -q '<local/hollowgatedos>' "$argument" && grep -q broken "$base/local/hollowgatedos" 2>/dev/null; then
-  echo "AppArmor parser error for $argument in profile $base/local/hollowgatedos at line 1: syntax error" >&2
+  echo "AppArmor parser error$source in profile $base/local/hollowgatedos at line 1: syntax error" >&2
   exit 1
 fi
 exit 0
@@ -49,7 +52,7 @@ beforeEach(() => {
   writeFileSync(join(root, "usr/share/hollowgatedos/apparmor/hollowgatedos"), SHIPPED);
   // Only the tools the scripts may use, so that no tool of this machine's answers.
   mkdirSync(join(root, "tools"));
-  for (const tool of ["cp", "mv", "rm", "mkdir", "grep", "head", "cat", "mktemp"]) {
+  for (const tool of ["cp", "mv", "rm", "mkdir", "grep", "head", "cat"]) {
     symlinkSync(spawnSync("sh", ["-c", `command -v ${tool}`], { encoding: "utf8" }).stdout.trim(), join(root, "tools", tool));
   }
   mounted = seeThisMachinesPrograms();
@@ -104,7 +107,7 @@ const ENTER = `set -e
 for folder in $MOUNTED; do mount --rbind "/$folder" "$ROOT/$folder"; done
 mount --bind "$SCRIPTS" "$ROOT/scripts"
 mount --bind /dev/null "$ROOT/dev/null"
-exec chroot "$ROOT" /usr/bin/env -i PATH=/tools CALLS=/calls /bin/sh "/scripts/$SCRIPT" "$@"`;
+exec chroot "$ROOT" /usr/bin/env -i PATH=/tools CALLS=/calls $ENVIRONMENT /bin/sh "/scripts/$SCRIPT" "$@"`;
 
 /** Checks that a maintainer script ended well and said nothing on standard error; returns what it printed. */
 function ended(result, what) {
@@ -113,23 +116,16 @@ function ended(result, what) {
   return result.stdout;
 }
 
-/** Runs a maintainer script on the stand-in system, as dpkg runs it there. */
-function run(script, ...args) {
+/** Runs a maintainer script on the stand-in system, as dpkg runs it there, with `environment` ({ NAME: value }, no spaces) added. */
+function runWith(environment, script, ...args) {
+  const assignments = Object.entries(environment).map(([name, value]) => `${name}=${value}`);
   const result = spawnSync("unshare", ["--user", "--map-root-user", "--mount", "/bin/sh", "-c", ENTER, "enter", ...args], {
-    env: { PATH: process.env.PATH, ROOT: root, SCRIPTS: HERE, SCRIPT: script, MOUNTED: mounted.join(" ") },
+    env: { PATH: process.env.PATH, ROOT: root, SCRIPTS: HERE, SCRIPT: script, MOUNTED: mounted.join(" "), ENVIRONMENT: assignments.join(" ") },
     encoding: "utf8",
   });
-  return ended(result, `${script} ${args.join(" ")}`);
+  return ended(result, `${script} ${args.join(" ")} ${assignments.join(" ")}`.trim());
 }
-
-/** Runs a maintainer script from this machine into the stand-in system as an image (DPKG_ROOT). */
-function runIntoImage(script, ...args) {
-  const result = spawnSync("/bin/sh", [join(HERE, script), ...args], {
-    env: { PATH: at("tools"), DPKG_ROOT: root, CALLS: calls },
-    encoding: "utf8",
-  });
-  return ended(result, `${script} ${args.join(" ")} into an image`);
-}
+const run = (script, ...args) => runWith({}, script, ...args);
 
 const everything = () => readdirSync(root, { recursive: true }).sort();
 const called = () => readFileSync(calls, "utf8").split("\n").filter(Boolean);
@@ -138,6 +134,7 @@ const unloaded = () => existsSync(at(`${KERNEL}/.remove`)) && readFileSync(at(`$
 const LOAD = `apparmor_parser --base /etc/apparmor.d --replace --skip-read-cache --write-cache /${PROFILE}`;
 const NOT_PLACED_FOR_ADDITIONS = (reason) =>
   `hollowgatedos: /${PROFILE} is not placed: AppArmor's parser does not read it with the site's additions in /${LOCAL} (${reason})\n`;
+const NO_PARSER = `hollowgatedos: /${PROFILE} is not placed: this system's AppArmor keeps user namespaces from programs without a profile, but its parser, apparmor_parser, is not installed; the game plays without its web sandbox\n`;
 const NOT_READ = (reason) =>
   `hollowgatedos: /${PROFILE} is not placed: this system's AppArmor keeps user namespaces from programs without a profile, but its parser does not read the game's (${reason}); the game plays without its web sandbox\n`;
 
@@ -155,8 +152,15 @@ describe("the AppArmor profile at install", () => {
       system: { apparmor: 3, enabled: true, restricts: true },
       placed: false,
       loaded: false,
-      // The parser read a copy of the profile without the site's additions, in a temporary file.
-      said: () => NOT_READ("AppArmor parser error for <copy> at line 10: unknown rule userns"),
+      // The parser read the profile without the site's additions from standard input.
+      said: () => NOT_READ("AppArmor parser error at line 10: unknown rule userns"),
+    },
+    {
+      name: "AppArmor removed where the kernel still keeps user namespaces from programs without a profile (Ubuntu 24.04 after apt remove apparmor): not placed, and one line says the parser is missing",
+      system: { apparmor: 0, restricts: true },
+      placed: false,
+      loaded: false,
+      said: () => NO_PARSER,
     },
     { name: "AppArmor 4, not enabled in the kernel: placed for the next boot", system: { apparmor: 4 }, placed: true, loaded: false },
     { name: "AppArmor 4, enabled (Ubuntu 24.04): placed and loaded", system: { apparmor: 4, enabled: true, restricts: true }, placed: true, loaded: true },
@@ -166,7 +170,7 @@ describe("the AppArmor profile at install", () => {
     test(name, () => {
       system(kind);
       const before = everything();
-      assert.equal(run("postinst", "configure", "").replace(/\/tmp\/tmp\.\w+/g, "<copy>"), said?.() ?? "");
+      assert.equal(run("postinst", "configure", ""), said?.() ?? "");
       assert.equal(existsSync(at(PROFILE)), placed);
       if (placed) assert.equal(readFileSync(at(PROFILE), "utf8"), SHIPPED);
       if (kind.apparmor) assert.ok(existsSync(at(LOCAL)), "the site's own additions have their file");
@@ -182,6 +186,11 @@ describe("the AppArmor profile at install", () => {
     run("postinst", "configure", "");
     assert.ok(existsSync(at(PROFILE)));
     assert.deepEqual(loads(), []);
+  });
+
+  test("a temporary folder that cannot be written: the line is still said, and the installation ends well", () => {
+    system({ apparmor: 3, enabled: true, restricts: true });
+    assert.equal(runWith({ TMPDIR: "/nonexistent" }, "postinst", "configure", ""), NOT_READ("AppArmor parser error at line 10: unknown rule userns"));
   });
 
   // Where the profile is needed, the line names the site's file; elsewhere nothing is said.
@@ -203,24 +212,33 @@ describe("the AppArmor profile at install", () => {
 });
 
 describe("the AppArmor profile in an image built from outside it (DPKG_ROOT)", () => {
-  // This machine's AppArmor enabled, with the game's profile loaded: none of it may be touched.
+  // The stand-in system builds an image in /image, with its own AppArmor's
+  // files. The system's own AppArmor is enabled, with the game's profile
+  // loaded: none of it may be touched, its kernel included.
   const IMAGES = [
     { name: "an image with AppArmor 4: placed in the image", apparmor: 4, placed: true },
     { name: "an image with AppArmor 3: not placed", apparmor: 3, placed: false },
   ];
+  const IMAGE = { DPKG_ROOT: "/image" };
+  const inImage = (path) => at(join("image", path));
   for (const { name, apparmor, placed } of IMAGES) {
-    test(`${name}, without a word, and nothing of this machine's AppArmor is used`, () => {
-      system({ apparmor, enabled: true, loaded: true, restricts: true });
-      writeFileSync(at(PROFILE), "an older version's profile\n");
-      assert.equal(runIntoImage("postinst", "configure", "0.0.9"), "");
-      assert.equal(existsSync(at(PROFILE)) && readFileSync(at(PROFILE), "utf8"), placed && SHIPPED);
-      assert.deepEqual(called(), [], "no AppArmor tool of this machine's is called");
+    test(`${name}, without a word, and nothing of the building system's AppArmor is used`, () => {
+      system({ apparmor: 4, enabled: true, loaded: true, restricts: true });
+      mkdirSync(inImage("etc/apparmor.d/abi"), { recursive: true });
+      writeFileSync(inImage(`etc/apparmor.d/abi/${apparmor}.0`), "");
+      mkdirSync(inImage("usr/share/hollowgatedos/apparmor"), { recursive: true });
+      writeFileSync(inImage("usr/share/hollowgatedos/apparmor/hollowgatedos"), SHIPPED);
+      writeFileSync(inImage(PROFILE), "an older version's profile\n");
+      assert.equal(runWith(IMAGE, "postinst", "configure", "0.0.9"), "");
+      assert.equal(existsSync(inImage(PROFILE)) && readFileSync(inImage(PROFILE), "utf8"), placed && SHIPPED);
+      assert.ok(!existsSync(at(PROFILE)), "nothing placed in the building system");
+      assert.deepEqual(called(), [], "no AppArmor tool of the building system's is called");
       assert.equal(unloaded(), false);
 
-      assert.equal(runIntoImage("postrm", "remove"), "");
-      assert.ok(!existsSync(at(PROFILE)));
+      assert.equal(runWith(IMAGE, "postrm", "remove"), "");
+      assert.ok(!existsSync(inImage(PROFILE)));
       assert.deepEqual(called(), []);
-      assert.equal(unloaded(), false);
+      assert.equal(unloaded(), false, "the building system's kernel keeps the game's profile");
     });
   }
 });
