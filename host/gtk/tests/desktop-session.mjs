@@ -96,6 +96,18 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = "
   }
 }
 
+/** Settles as `promise` does, the moment it does, or fails after `timeout` ms waiting for `what`. */
+function within(promise, { timeout = 15000, what, seen } = {}) {
+  let timer;
+  const expired = new Promise((resolve, reject) => {
+    timer = setTimeout(async () => {
+      const saw = seen ? `; ${await seen()}` : "";
+      reject(new Error(`timed out after ${timeout} ms waiting for ${what}${saw}`));
+    }, timeout);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
 /**
  * Starts a virtual X display of `screen`'s size; `track` takes the server's
  * process. Resolves to { xvfb, display }, display as ":N".
@@ -373,9 +385,9 @@ export class Game {
     return descendants(this.pid);
   }
 
-  /** Waits for the program to end; resolves to { code, signal, stderr }. */
+  /** Waits for the program to end, 15 s at most; resolves to { code, signal, stderr } the moment it has. */
   end() {
-    return waitFor(() => !this.running && this.exited, { what: "the program to end", seen: () => this.describe() });
+    return within(this.exited, { what: "the program to end", seen: () => this.describe() });
   }
 }
 
@@ -637,7 +649,7 @@ export class DesktopSession {
     await answered;
     const asked = Date.now();
     await act(this, game);
-    const ended = await game.exited;
+    const ended = await game.end();
     const left = webProcesses.filter(({ pid }) => isRunning(pid));
     if (signal === "SIGKILL") {
       await waitFor(() => !left.some(({ pid }) => isRunning(pid)), { what: "the web processes of the killed program to end" });
@@ -710,29 +722,29 @@ export class DesktopSession {
    * and overwritten by the next one. So a character is typed, again and
    * again, until it shows in the line; once the banner is on screen, the
    * page either selects it (its grey ground), and the next key replaces
-   * it, or, where the character came only after that, it is taken away.
+   * it, or, where characters came only after that, they are taken away
+   * until the screen shows the line empty.
    */
   async waitUntilInputReady(game) {
+    // Right of the caret's columns: the character's strokes.
+    const typed = (cell) => cell.some((value, i) => i % INPUT_CELL.width >= 3 && value > 150);
     await waitFor(async () => {
       await this.x("xdotool", "key", "x");
-      // Right of the caret's columns: the character's strokes.
-      return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width >= 3 && value > 150);
+      return typed(await this.#firstInputCell());
     }, { interval: 0, what: "a typed character in the input line", seen: () => game.describe() });
     await this.waitForVisibleLines(BANNER.filter(Boolean).length, game);
     // Selected, the cell is lit all over (the selection's ground is grey on
     // the black page), not only where the character's strokes are.
-    const selected = async () => {
+    const selected = (cell) => cell.filter((value) => value > 50).length > cell.length / 2;
+    // Typed again and again, it may stand there more than once: it is taken
+    // away a key at a time until the line shows none. Selected meanwhile,
+    // the line is ready too: the next key replaces what it holds.
+    await waitFor(async () => {
       const cell = await this.#firstInputCell();
-      return cell.filter((value) => value > 50).length > cell.length / 2;
-    };
-    const deadline = Date.now() + 1000;
-    while (!(await selected())) {
-      if (Date.now() > deadline) {
-        // Typed again and again, it may stand there more than once.
-        await this.x("xdotool", "key", "--repeat", "5", "BackSpace");
-        return;
-      }
-    }
+      if (selected(cell) || !typed(cell)) return true;
+      await this.x("xdotool", "key", "BackSpace");
+      return false;
+    }, { interval: 0, what: "the input line emptied or selected", seen: () => game.describe() });
   }
 
   /** Counts the lines of text on screen above the prompt row. */

@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
+import { setTimeout as sleep } from "node:timers/promises";
 import { DesktopSession, SCREEN, waitFor } from "./desktop-session.mjs";
 
 const DAMAGE_REPORT = new URL("../../../build/host/gtk/damage_report", import.meta.url).pathname;
@@ -22,7 +23,7 @@ afterEach(() => session.stop());
 /** Collects the rectangles damaged in `window` from the moment it resolves. */
 async function watchDamage(window) {
   const report = spawn(DAMAGE_REPORT, [window], { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
-  const watcher = { rects: [], stop: () => report.kill() };
+  const watcher = { rects: [], lastAt: Date.now(), stop: () => report.kill() };
   const lines = createInterface({ input: report.stdout });
   await new Promise((resolve, reject) => {
     report.once("exit", (code) => reject(new Error(`damage_report ended with ${code}`)));
@@ -30,13 +31,34 @@ async function watchDamage(window) {
       if (line === "watching") return resolve();
       const [x, y, w, h] = line.split(" ").map(Number);
       watcher.rects.push({ x, y, width: w, height: h });
+      watcher.lastAt = Date.now();
     });
   });
   return watcher;
 }
 
 const touchesInputRow = (rect) => rect.y + rect.height > INPUT_ROW_TOP;
+const aboveInputRow = (rect) => rect.y < INPUT_ROW_TOP;
+// How long after a change's first frame the engine may still draw for it: a
+// whole-window repaint after the first frame comes within a few frames.
+const FOLLOWING_FRAMES_MS = 400;
 const describeRects = (rects) => rects.map((r) => `${r.width}×${r.height} at ${r.x},${r.y}`).join("; ");
+
+/**
+ * Types `line` and presses Enter once its keys have been drawn and nothing has
+ * been drawn for a while; collects what Enter redraws from then on. With a
+ * key's frame still on its way, the engine draws the emptied input line and
+ * the output's new lines in one frame, as their bounding box where that
+ * wastes at most three quarters of it: at 1280 × 800 most of the window
+ * (larger screens never meet that rule). A player's Enter after the last
+ * key may meet it too; this test looks for what the page itself repaints.
+ */
+async function submit(damage, line) {
+  await session.x("xdotool", "type", "--delay", "15", line);
+  await waitFor(() => Date.now() - damage.lastAt >= FOLLOWING_FRAMES_MS, { interval: 20, what: `the keys of ${JSON.stringify(line)} drawn` });
+  damage.rects = [];
+  await session.x("xdotool", "key", "Return");
+}
 
 describe("what the game redraws", () => {
   test("nothing while the player only looks: the caret stays lit", async () => {
@@ -67,12 +89,14 @@ describe("what the game redraws", () => {
         ["Up", "dir"],
         ["Down", ""],
       ];
+      // Everything drawn from a key until the next: the frame that shows
+      // its echo (the one that touches the input row), and any that follow.
       for (const [key, holds] of keys) {
         damage.rects = [];
         await session.x("xdotool", "key", key);
-        // The frame that shows the key's echo is the one that touches the input row.
         await waitFor(() => damage.rects.some(touchesInputRow), { what: `the window redrawn after ${key}` });
-        const beyond = damage.rects.filter((rect) => rect.y < INPUT_ROW_TOP);
+        await sleep(FOLLOWING_FRAMES_MS);
+        const beyond = damage.rects.filter(aboveInputRow);
         assert.deepEqual(beyond, [], `${key} (the field then holds ${JSON.stringify(holds)}) redrew above the input line: ${describeRects(damage.rects)}`);
       }
     } finally {
@@ -85,19 +109,25 @@ describe("what the game redraws", () => {
     const game = await session.startGame();
     const damage = await watchDamage(game.window);
     try {
-      await session.command(game, "help");
+      let before = game.output.length;
+      await submit(damage, "help");
+      await game.waitForAnswer(before + 1);
+      await sleep(FOLLOWING_FRAMES_MS);
       const screenArea = width * height;
       const large = damage.rects.filter((rect) => rect.width * rect.height > screenArea / 4);
       assert.deepEqual(large, [], `printing on an empty screen redrew ${describeRects(large)}`);
 
       // Enough answers to fill the screen: each further line scrolls the output.
       for (let i = 0; i < 8; i++) await session.command(game, "help");
-      damage.rects = [];
-      await session.type("help");
+      before = game.output.length;
+      await submit(damage, "help");
       const scrolls = () => damage.rects.filter((rect) => rect.height > height / 2);
       // The echo with the first line, then one frame a line: four scrolls.
       await waitFor(() => scrolls().length >= 4, { what: "four scrolls of the output", seen: () => describeRects(damage.rects) });
-      const wide = damage.rects.filter((rect) => rect.width > width / 2 && !touchesInputRow(rect));
+      await game.waitForAnswer(before + 1);
+      await sleep(FOLLOWING_FRAMES_MS);
+      // The input row is as wide as the window; anything that wide above it is not the output's lines.
+      const wide = damage.rects.filter((rect) => rect.width > width / 2 && aboveInputRow(rect));
       assert.deepEqual(wide, [], `a scroll redrew more than the output's lines: ${describeRects(wide)}`);
     } finally {
       damage.stop();

@@ -54,7 +54,7 @@ describe("faults", () => {
   test("after kill -9 of the running copy the next launch becomes the running copy", async () => {
     const first = await session.startGame();
     first.child.kill("SIGKILL");
-    await first.exited;
+    await first.end();
     await waitFor(async () => (await session.windows()).length === 0, { what: "the killed window to go" });
     const next = await session.startGame();
     assert.ok((await session.command(next, "help")).includes("shutdown"), next.describe());
@@ -77,7 +77,7 @@ describe("faults", () => {
         const started = Date.now();
         const second = session.launch({}, { terminal });
         // It gives up when the dialog comes up, or, from a terminal, when it ends.
-        const gaveUp = terminal ? second.exited : waitFor(() => second.dialog, { what: "the failure dialog", seen: () => second.describe() });
+        const gaveUp = terminal ? second.end() : waitFor(() => second.dialog, { what: "the failure dialog", seen: () => second.describe() });
         await gaveUp;
         const took = Date.now() - started;
         if (!terminal) assert.equal(await session.closeFailureDialog(second), HUNG_COPY);
