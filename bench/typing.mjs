@@ -11,8 +11,10 @@
 //              first five (a console with room) and the last four (a full
 //              console, every line scrolling it);
 //   timeline   (the game) each key's way through the program and its web
-//              process, from bench/typing_marks: median ms after the key
-//              was sent, and the painted area.
+//              process, from bench/typing_marks, for typed characters and
+//              Backspaces apart: median ms after the key was sent, and what
+//              each step carried (bytes received, the bitmap's bytes, the
+//              frame's pixels).
 // Usage: [TYPING_SIZES=1920x1080,...] [TYPING_PROGRAMS=game,chromium,...]
 //        [TYPING_EARLIER_GAME=<program>] node bench/typing.mjs
 // (bench/run.sh builds what it needs first.)
@@ -85,6 +87,17 @@ async function idleCpu(pid) {
 }
 
 // Each key's steps: the first mark of each after the key was sent, before the next one.
+// The keys typing_probe types, in turn.
+const KEY_KINDS = ["a typed character", "Backspace"];
+// What each step's detail counts.
+const DETAIL_UNITS = {
+  "message reaches the web process": "bytes received",
+  "painting begins": "bitmap bytes",
+  painted: "bitmap bytes",
+  "frame handed to the program": "pixels",
+};
+
+/** Each kind of key's steps: { kind: { step: [{ ms, detail }] } }. */
 function timeline(marksFile, sentNs) {
   const marks = readFileSync(marksFile, "utf8")
     .split("\n")
@@ -95,8 +108,9 @@ function timeline(marksFile, sentNs) {
       const ns = Number(fields.pop());
       return { step: fields.join(" "), ns, detail };
     });
-  const steps = {};
+  const kinds = {};
   sentNs.forEach((sent, index) => {
+    const steps = (kinds[KEY_KINDS[index % KEY_KINDS.length]] ??= {});
     const until = sentNs[index + 1] ?? Infinity;
     const seen = new Set();
     for (const mark of marks) {
@@ -105,7 +119,7 @@ function timeline(marksFile, sentNs) {
       (steps[mark.step] ??= []).push({ ms: (mark.ns - sent) / 1e6, detail: mark.detail });
     }
   });
-  return steps;
+  return kinds;
 }
 
 async function measure(name, size) {
@@ -159,12 +173,17 @@ for (const [label, row] of Object.entries(results)) {
   line("help, full console: changes on screen per answer (median)", (r) => (r.frames ? String(median(r.frames.slice(-4).map((f) => f.length))) : "–"));
   line("help, full console: intervals on screen, median (ms)", (r) => (r.frames ? ms(median(intervals(r.frames.slice(-4)))) : "–"));
   for (const name of names.filter((name) => row[name].timeline)) {
-    console.log(`\n${name}, a key's way (median ms after it was sent; painted area in pixels):\n`);
-    console.log("| step | ms | detail |\n|---|---|---|");
-    for (const [step, seen] of Object.entries(row[name].timeline).sort((a, b) => median(a[1].map((s) => s.ms)) - median(b[1].map((s) => s.ms)))) {
-      const detail = median(seen.map((s) => s.detail));
-      console.log(`| ${step} | ${ms(median(seen.map((s) => s.ms)))} (${seen.length} keys) | ${detail ? Math.round(detail) : ""} |`);
-    }
-    console.log(`| on screen (typing_probe) | ${ms(median(row[name].keys.filter((t) => t >= 0)))} | |`);
+    KEY_KINDS.forEach((kind, k) => {
+      console.log(`\n${name}, ${kind}'s way (median ms after it was sent, and what the step carried):\n`);
+      console.log("| step | ms | carried |\n|---|---|---|");
+      const steps = Object.entries(row[name].timeline[kind] ?? {});
+      for (const [step, seen] of steps.sort((a, b) => median(a[1].map((s) => s.ms)) - median(b[1].map((s) => s.ms)))) {
+        const detail = median(seen.map((s) => s.detail));
+        const carried = DETAIL_UNITS[step] ? `${Math.round(detail).toLocaleString("en")} ${DETAIL_UNITS[step]}` : "";
+        console.log(`| ${step} | ${ms(median(seen.map((s) => s.ms)))} (${seen.length} keys) | ${carried} |`);
+      }
+      const onScreen = row[name].keys.filter((t, i) => i % KEY_KINDS.length === k && t >= 0);
+      console.log(`| on screen (typing_probe) | ${ms(median(onScreen))} | |`);
+    });
   }
 }
