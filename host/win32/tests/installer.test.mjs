@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSy
 import { join } from "node:path";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { INSTALLER, LATER_INSTALLER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
+import { INSTALLER, LATER_INSTALLER, LOCK_HOLDER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;
 const INSTALLED = `${USER}\\AppData\\Local\\Programs\\HollowgateDOS`;
@@ -79,7 +79,7 @@ describe("the Windows installer under wine", () => {
         DisplayIcon: `${PROGRAM},0`,
         InstallLocation: INSTALLED,
         UninstallString: `"${INSTALLED}\\uninstall.exe"`,
-        QuietUninstallString: `"${INSTALLED}\\uninstall.exe" /S`,
+        QuietUninstallString: `"${INSTALLED}\\uninstall.exe" /S _?=${INSTALLED}`,
       },
     );
     const size = Number(values.EstimatedSize);
@@ -176,27 +176,58 @@ describe("the Windows installer under wine", () => {
     assert.equal(record(), "HollowgateDOS_my_data");
   });
 
-  test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and removes it", async () => {
+  /** Runs the quiet uninstall as an administrator's script does: the installed-apps entry's command as written, in a batch file, waited for. */
+  async function quietUninstall() {
+    const { QuietUninstallString: quiet } = registryValues((await session.wine("reg", "query", UNINSTALL_KEY)).stdout);
+    const script = "C:\\users\\Public\\remove-the-game.bat";
+    writeFileSync(session.unixPathOf(script), `${quiet}\r\n`);
+    const uninstaller = session.launch({}, { program: "cmd", args: ["/c", script] });
+    return { status: await uninstaller.end(30000), uninstaller };
+  }
+
+  test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and ends once it has removed it", async () => {
     await installSilently(INSTALLER);
     const record = leaveRecord();
     const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
     try {
       await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
-      const { QuietUninstallString: quiet } = registryValues((await session.wine("reg", "query", UNINSTALL_KEY)).stdout);
-      // As an administrator's script runs it: the command as written, in a batch file.
-      const script = "C:\\users\\Public\\remove-the-game.bat";
-      writeFileSync(session.unixPathOf(script), `${quiet}\r\n`);
-      const uninstaller = session.launch({}, { program: "cmd", args: ["/c", script] });
-      assert.equal(await uninstaller.end(), 0, uninstaller.describe());
-      assert.equal(await game.end(), 0, `closed as the desktop closes it: ${game.describe()}`);
-      // The uninstaller runs on from a copy of itself, so that it can delete itself.
-      await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), { what: "the program's folder to go" });
-      await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
+      const { status, uninstaller } = await quietUninstall();
+      assert.equal(status, 0, uninstaller.describe());
+      // Already when the command returns, not later.
+      assert.ok(!game.running, `the game is closed: ${game.describe()}`);
+      assert.ok(!existsSync(session.unixPathOf(PROGRAM)), PROGRAM);
       assert.ok(!existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+      await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
+      assert.equal(await game.end(), 0, `closed as the desktop closes it: ${game.describe()}`);
+      // Its own file, which it cannot delete while it runs, and the folder go a moment later.
+      await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), {
+        what: "the uninstaller's own file and the folder to go",
+        seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
+      });
       assert.equal(record(), "HollowgateDOS_my_data", "the record stays");
     } finally {
       game.kill();
     }
+  });
+
+  test("the quiet uninstall, where the game holds its lock but does not close (no window), gives up after 10 s with 2 and removes nothing", async () => {
+    await installSilently(INSTALLER);
+    const holder = session.launch({}, { program: LOCK_HOLDER });
+    try {
+      await waitFor(() => holder.lines.includes("holding"), { what: "the lock holder", seen: () => holder.describe() });
+      const started = Date.now();
+      const { status, uninstaller } = await quietUninstall();
+      const took = Date.now() - started;
+      assert.equal(status, 2, uninstaller.describe());
+      assert.ok(took >= 10000 && took < 25000, `gave up after ${took} ms`);
+      assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(PACKED_PROGRAM), "the program stays");
+      assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+      assert.equal((await gameEntries())[0]?.InstallLocation, INSTALLED, "the installed-apps entry stays");
+    } finally {
+      holder.child.stdin.end();
+      await holder.end();
+    }
+    await uninstall();
   });
 
   test("run by a player, the installer asks Microsoft's loader for a runtime and offers its download page only where there is none", async () => {
