@@ -42,6 +42,18 @@ std::string first_clause(std::string said) {
     return said;
 }
 
+// The words bubblewrap passes on from the kernel where its settings refuse
+// this user new user namespaces: kernel.unprivileged_userns_clone (EPERM,
+// with bubblewrap's own explanation) or user.max_user_namespaces at 0 (ENOSPC).
+bool kernel_setting_refused(std::string_view said) {
+    for (const std::string_view refusal :
+         {"No permissions to create new namespace", "Operation not permitted", "Permission denied",
+          "No space left on device"}) {
+        if (said.find(refusal) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 bool running_installed_program() {
     GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
     return self && std::string_view(self.get()) == kInstalledProgram;
@@ -53,34 +65,42 @@ bool apparmor_restricts_user_namespaces() {
     return setting >> value && value != 0;
 }
 
+// How to get the sandbox back, where the game knows a way; empty where it does not.
+std::string way_back(const SandboxFailure& failure) {
+    if (!failure.bubblewrap_found) return "install bubblewrap to have it again";
+    if (failure.apparmor_restricts_user_namespaces && !failure.running_installed_program) {
+        return std::string(
+                   "AppArmor restricts user namespaces here, and the game's AppArmor profile "
+                   "allows them only to the installed ") +
+               kInstalledProgram;
+    }
+    if (failure.apparmor_restricts_user_namespaces && failure.apparmor_profile_installed) {
+        return std::string(
+                   "AppArmor restricts user namespaces and the game's profile is not loaded: "
+                   "sudo apparmor_parser -r ") +
+               kAppArmorProfile;
+    }
+    if (failure.apparmor_restricts_user_namespaces) {
+        return "AppArmor restricts user namespaces and the game's profile is not in place: "
+               "sudo dpkg-reconfigure hollowgatedos places it";
+    }
+    if (kernel_setting_refused(failure.bubblewrap_said)) {
+        return "the kernel refuses this user new user namespaces: allowing them "
+               "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back";
+    }
+    // Something else keeps the namespaces away (a kernel without them, or an
+    // emulator such as qemu-user that refuses their flags): no setting helps.
+    return {};
+}
+
 }  // namespace
 
 std::string sandbox_off_line(const SandboxFailure& failure) {
     std::string line = "hollowgatedos: the web sandbox cannot start here (";
     line += failure.bubblewrap_found ? "bubblewrap: " + first_clause(failure.bubblewrap_said)
                                      : std::string(kBubblewrap) + " is missing";
-    line += "), so the game plays without it; ";
-    if (!failure.bubblewrap_found) {
-        line += "install bubblewrap to have it again";
-    } else if (failure.apparmor_restricts_user_namespaces && !failure.running_installed_program) {
-        line +=
-            "AppArmor restricts user namespaces here, and the game's AppArmor profile allows "
-            "them only to the installed ";
-        line += kInstalledProgram;
-    } else if (failure.apparmor_restricts_user_namespaces && failure.apparmor_profile_installed) {
-        line +=
-            "AppArmor restricts user namespaces and the game's profile is not loaded: "
-            "sudo apparmor_parser -r ";
-        line += kAppArmorProfile;
-    } else if (failure.apparmor_restricts_user_namespaces) {
-        line +=
-            "AppArmor restricts user namespaces and the game's profile is not in place: "
-            "sudo dpkg-reconfigure hollowgatedos places it";
-    } else {
-        line +=
-            "the kernel refuses this user new user namespaces: allowing them "
-            "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back";
-    }
+    line += "), so the game plays without it";
+    if (const std::string way = way_back(failure); !way.empty()) line += "; " + way;
     return line;
 }
 

@@ -22,7 +22,7 @@ struct SandboxFailure {
 };
 
 // The one line said when the game plays without its sandbox: why, and how to
-// get the sandbox back.
+// get the sandbox back where a package, a profile or a kernel setting does.
 std::string sandbox_off_line(const SandboxFailure& failure);
 
 // Finds out whether WebKit's bubblewrap sandbox can start for this user on

@@ -43,6 +43,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "bubblewrap: No permissions to create new namespace), so the game plays without "
                  "it; the kernel refuses this user new user namespaces: allowing them (sysctl "
                  "user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back"},
+        LineCase{"NoUserNamespacesLeft", true,
+                 "bwrap: Creating new namespace failed: No space left on device\n", false, false,
+                 true,
+                 "bubblewrap: Creating new namespace failed: No space left on device), so the game "
+                 "plays without it; the kernel refuses this user new user namespaces: allowing "
+                 "them (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives "
+                 "it back"},
+        // qemu-user refuses clone's namespace flags, as a kernel without user
+        // namespaces does: no setting would help, so none is named.
+        LineCase{"NamespaceFlagsRefusedOtherwise", true,
+                 "bwrap: Creating new namespace failed: Invalid argument\n", false, false, true,
+                 "bubblewrap: Creating new namespace failed: Invalid argument), so the game plays "
+                 "without it"},
         LineCase{"AppArmorWithoutTheProfile", true,
                  "bwrap: setting up uid map: Permission denied\n", true, false, true,
                  "bubblewrap: setting up uid map: Permission denied), so the game plays without "
