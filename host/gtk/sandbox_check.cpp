@@ -44,11 +44,11 @@ std::string first_clause(std::string said) {
 
 // The words bubblewrap passes on from the kernel where its settings refuse
 // this user new user namespaces: kernel.unprivileged_userns_clone (EPERM,
-// with bubblewrap's own explanation) or user.max_user_namespaces at 0 (ENOSPC).
+// which bubblewrap words as "No permissions to create new namespace", or "a
+// new namespace" in later ones) or user.max_user_namespaces at 0 (ENOSPC).
 bool kernel_setting_refused(std::string_view said) {
-    for (const std::string_view refusal :
-         {"No permissions to create new namespace", "Operation not permitted", "Permission denied",
-          "No space left on device"}) {
+    for (const std::string_view refusal : {"No permissions to create", "Operation not permitted",
+                                           "Permission denied", "No space left on device"}) {
         if (said.find(refusal) != std::string_view::npos) return true;
     }
     return false;

@@ -43,6 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "bubblewrap: No permissions to create new namespace), so the game plays without "
                  "it; the kernel refuses this user new user namespaces: allowing them (sysctl "
                  "user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it back"},
+        // Debian 13's bubblewrap (0.12) words it so.
+        LineCase{"KernelRefusesUserNamespacesInLaterWords", true,
+                 "bwrap: No permissions to create a new namespace, likely because the kernel does "
+                 "not allow non-privileged user namespaces.\n",
+                 false, false, true,
+                 "bubblewrap: No permissions to create a new namespace), so the game plays "
+                 "without it; the kernel refuses this user new user namespaces: allowing them "
+                 "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) gives it "
+                 "back"},
         LineCase{"NoUserNamespacesLeft", true,
                  "bwrap: Creating new namespace failed: No space left on device\n", false, false,
                  true,
