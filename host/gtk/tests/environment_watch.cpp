@@ -1,14 +1,15 @@
 // Preloaded into the program by a desktop test: says on standard error which
 // variable the program changes while another of its threads runs, which may be
 // reading the environment (getenv is not safe against it then).
-#include <dirent.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "preload.h"
 
 namespace {
 
@@ -37,13 +38,12 @@ std::string other_threads() {
     const std::string self = std::to_string(gettid());
     const std::string program = thread_name(std::to_string(getpid()));
     std::string names;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* task = readdir(tasks)) {
-            if (task->d_name[0] == '.' || self == task->d_name) continue;
-            const std::string name = thread_name(task->d_name);
-            if (name != program && name != "gmain") names += " " + name;
-        }
-        closedir(tasks);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string id = task.path().filename();
+        if (id == self) continue;
+        const std::string name = thread_name(id);
+        if (name != program && name != "gmain") names += " " + name;
     }
     return names;
 }
@@ -57,31 +57,26 @@ void report(const char* call, const std::string& name) {
     }
 }
 
-template <typename Function>
-Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 extern "C" {
 
 int setenv(const char* name, const char* value, int overwrite) {
-    static const auto real = next<decltype(&setenv)>("setenv");
+    static const auto original = real<decltype(&setenv)>("setenv");
     report("setenv", name);
-    return real(name, value, overwrite);
+    return original(name, value, overwrite);
 }
 
 int unsetenv(const char* name) {
-    static const auto real = next<decltype(&unsetenv)>("unsetenv");
+    static const auto original = real<decltype(&unsetenv)>("unsetenv");
     report("unsetenv", name);
-    return real(name);
+    return original(name);
 }
 
 int putenv(char* assignment) {
-    static const auto real = next<decltype(&putenv)>("putenv");
+    static const auto original = real<decltype(&putenv)>("putenv");
     report("putenv", std::string(assignment).substr(0, std::strcspn(assignment, "=")));
-    return real(assignment);
+    return original(assignment);
 }
 
 }  // extern "C"

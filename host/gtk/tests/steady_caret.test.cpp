@@ -15,6 +15,10 @@ struct SurfaceDestroy {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+struct CairoDestroy {
+    void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
 
 void run_until(bool (*done)(GtkWidget*), GtkWidget* widget) {
     while (!done(widget)) g_main_context_iteration(nullptr, TRUE);
@@ -54,9 +58,7 @@ class FocusedEntry {
         const int width = gtk_widget_get_allocated_width(window_);
         const int height = gtk_widget_get_allocated_height(window_);
         SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        cairo_t* cairo = cairo_create(surface.get());
-        gtk_widget_draw(window_, cairo);
-        cairo_destroy(cairo);
+        gtk_widget_draw(window_, CairoPtr(cairo_create(surface.get())).get());
         cairo_surface_flush(surface.get());
         const unsigned char* data = cairo_image_surface_get_data(surface.get());
         return {data, data + cairo_image_surface_get_stride(surface.get()) * height};
