@@ -4,12 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/reproducible-build.sh
-cxxflags="" ldflags=""
-if command -v dpkg-buildflags >/dev/null; then
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  ldflags="$(dpkg-buildflags --get LDFLAGS)"
-fi
+. scripts/hardening-flags.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build build --parallel "$(nproc)"

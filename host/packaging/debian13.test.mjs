@@ -15,7 +15,7 @@ import { DesktopSession, ordinaryUser, SANDBOX_OFF, waitFor } from "../gtk/tests
 const run = promisify(execFile);
 const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
-const ENTER = join(ROOT, "scripts/debian13/enter.sh");
+const ENTER = join(ROOT, "scripts/enter-tree.sh");
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
 const LOCAL = "/etc/apparmor.d/local/hollowgatedos";

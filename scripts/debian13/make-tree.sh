@@ -30,7 +30,7 @@ if [ ! -x "$tree/usr/bin/apt-get" ]; then
 fi
 
 in_tree() {
-  DEBIAN_FRONTEND=noninteractive scripts/debian13/enter.sh "$tree" "$@"
+  DEBIAN_FRONTEND=noninteractive scripts/enter-tree.sh "$tree" "$@"
 }
 in_tree apt-get update -q >"$log" 2>&1 || cannot "its package lists cannot be fetched from $mirror ($(tail -n 1 "$log"))"
 # AppArmor 4's parser, which the package's scripts ask whether it reads the profile.

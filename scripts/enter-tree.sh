@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command inside the Debian 13 tree as a system of its own: a private
+# Runs a command inside a Debian tree as a system of its own: a private
 # mount namespace whose root is the tree (pivot_root, not chroot, under which
 # the kernel refuses user namespaces and so WebKit's sandbox), with its own
 # /proc, and this machine's /dev, /sys and /tmp (where the X display's and
 # the test's sockets are). Run as root:
-#   scripts/debian13/enter.sh TREE COMMAND [ARGUMENT...]
+#   scripts/enter-tree.sh TREE COMMAND [ARGUMENT...]
 set -euo pipefail
 tree="$(realpath "$1")"
 shift
