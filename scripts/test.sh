@@ -3,19 +3,48 @@
 # sanitizers), a short run of each fuzz target, page tests in headless
 # Chromium, desktop and fault tests of the built program under Xvfb, the
 # Debian package installed, played and removed again, here and in a Debian 13
-# tree (made from Debian's archive and kept between runs), the Windows build
-# tested under wine, and everything we publish built a second time elsewhere
-# to compare (where the machine has the dotnet client that fetches
-# Microsoft's WebView2 SDK; without it, the run ends by saying so).
+# tree (made from Debian's archive and kept between runs), the arm64 build's
+# unit tests and package in a Debian 12 arm64 tree under qemu-user (made and
+# kept likewise), the Windows build tested under wine, and everything we
+# publish built a second time elsewhere to compare (where the machine has the
+# dotnet client that fetches Microsoft's WebView2 SDK; without it, the run
+# ends by saying so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The arm64 tree takes minutes to make the first time (its packages are set up
+# under emulation): it is made beside the native build and tests.
+arm64=1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "test.sh: the arm64 tests are not run: making and entering its tree needs root" >&2
+  arm64=0
+else
+  arm64_log="$(mktemp)"
+  trap 'rm -f "$arm64_log"' EXIT
+  scripts/arm64/make-tree.sh >"$arm64_log" 2>&1 &
+  arm64_tree=$!
+fi
 scripts/build.sh
 ctest --test-dir build --output-on-failure
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 npm test
 (. scripts/reproducible-build.sh && cd build && cpack -G DEB)
+if [ "$arm64" -eq 1 ]; then
+  status=0
+  wait "$arm64_tree" || status=$?
+  if [ "$status" -eq 75 ]; then
+    cat "$arm64_log" >&2
+    echo "test.sh: the arm64 tests are not run (the line above says why)" >&2
+    arm64=0
+  elif [ "$status" -ne 0 ]; then
+    cat "$arm64_log" >&2
+    exit "$status"
+  else
+    scripts/build-arm64.sh
+    ctest --test-dir build-arm64 --output-on-failure
+  fi
+fi
 # Where no Debian 13 tree can be had here, its tests are skipped, and said so.
 debian13=1
 if [ "$(id -u)" -ne 0 ]; then
@@ -31,7 +60,8 @@ else
     exit "$status"
   fi
 fi
-HOLLOWGATE_DEBIAN13=$debian13 node --test host/packaging/
+HOLLOWGATE_DEBIAN13=$debian13 HOLLOWGATE_ARM64=$arm64 node --test host/packaging/
+export HOLLOWGATE_ARM64=$arm64
 if command -v dotnet >/dev/null; then
   scripts/test-windows.sh
   node --test scripts/

@@ -10,12 +10,12 @@ import { execFile } from "node:child_process";
 import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
-import { DesktopSession, ordinaryUser, SANDBOX_OFF, waitFor } from "../gtk/tests/desktop-session.mjs";
+import { SANDBOX_OFF } from "../gtk/tests/desktop-session.mjs";
+import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
 const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
-const ENTER = join(ROOT, "scripts/enter-tree.sh");
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
 const LOCAL = "/etc/apparmor.d/local/hollowgatedos";
@@ -25,9 +25,7 @@ const SHIPPED_PROFILE = "/usr/share/hollowgatedos/apparmor/hollowgatedos";
 const LATER_SUFFIX = "+later";
 const LATER_PROFILE_LINE = "# The profile of a later version.\n";
 
-/** Runs a command inside the tree as root; resolves to { stdout, stderr }. */
-const inTree = (...command) =>
-  run(ENTER, [TREE, ...command], { env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" }, maxBuffer: 1 << 26 });
+const tree = new DebianTree(TREE);
 
 /**
  * The same package as a later version: its version raised and a line added
@@ -55,7 +53,6 @@ async function repackAsLater(deb, folder) {
 describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${TREE} (scripts/debian13/make-tree.sh makes one, as root)` }, () => {
   let staging;
   let later;
-  let user;
   before(async () => {
     // apt reads the package as its own unprivileged user.
     staging = mkdtempSync("/tmp/hollowgate-debian13-");
@@ -66,59 +63,15 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     chmodSync(join(staging, deb), 0o644);
     later = await repackAsLater(join(staging, deb), staging);
     staging = join(staging, deb);
-    // The same player as on this machine, so that the display's and the bus's sockets let it in.
-    user = ordinaryUser();
-    const known = await inTree("getent", "passwd", user.name).then(() => true, () => false);
-    if (!known) {
-      await inTree("groupadd", "--gid", String(user.gid), user.name);
-      await inTree("useradd", "--uid", String(user.uid), "--gid", String(user.gid), "--create-home", "--shell", "/usr/sbin/nologin", user.name);
-    }
-    await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos").catch(() => {});
+    await tree.prepare();
   });
   after(() => rmSync(join(staging, ".."), { recursive: true, force: true }));
 
-  const installedVersion = async () => (await inTree("dpkg-query", "--show", "--showformat=${Version}", "hollowgatedos")).stdout;
-  const launchInstalled = (session, userNamespaces = true) =>
-    session.launch({}, {
-      program: ENTER,
-      args: [TREE, "setpriv", `--reuid=${user.uid}`, `--regid=${user.gid}`, "--init-groups", "/usr/games/hollowgatedos"],
-      userNamespaces,
-      asRoot: true,
-    });
-  const startInstalled = async (session, userNamespaces = true) => {
-    const game = launchInstalled(session, userNamespaces);
-    await session.waitUntilInputReady(game);
-    return game;
-  };
-  const play = async (session, game, line, lines) => {
-    await session.type(line);
-    await session.waitForVisibleLines(lines, game);
-  };
-  // Each line changes the console's state as its Enter is handled, whatever
-  // is still printing: the record is saved the moment the download is typed.
-  const downloadDecoder = async (session) => {
-    for (const line of ["browser", "brw.duredud.nook", "download decoder", "exit", "exit"]) await session.type(line);
-  };
-  const shutDown = async (session, game) => {
-    await session.type("shutdown");
-    assert.equal((await game.end()).code, 0, game.describe());
-  };
-  /** A desktop of this machine for the tree's player; the profiles made inside the tree go with it. */
-  const withSession = async (body) => {
-    const session = await DesktopSession.start(undefined, user);
-    try {
-      await body(session);
-    } finally {
-      rmSync(join(TREE, session.profileRoot), { recursive: true, force: true });
-      await session.stop();
-    }
-  };
-
   test("installs with apt, cleanly, and puts its AppArmor profile where AppArmor 4 reads it", async () => {
-    const { stderr } = await inTree("apt-get", "install", "-y", "-q", staging);
+    const { stderr } = await tree.run("apt-get", "install", "-y", "-q", staging);
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
-    await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
-    const again = await inTree("apt-get", "install", "-y", "-q", "--reinstall", staging);
+    await tree.run("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
+    const again = await tree.run("apt-get", "install", "-y", "-q", "--reinstall", staging);
     assert.doesNotMatch(again.stderr, /^(W|E): /m, again.stderr);
   });
 
@@ -128,58 +81,58 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   ];
   for (const { name, userNamespaces, warnings } of LAUNCHES) {
     test(`plays as an ordinary user ${name}; a restart keeps the record`, async () => {
-      await withSession(async (session) => {
+      await tree.withSession(async (session) => {
         const checkStandardError = (game) => {
           const lines = game.stderr.split("\n").filter(Boolean);
           assert.equal(lines.length, warnings.length, game.describe());
           lines.forEach((line, i) => assert.match(line, warnings[i]));
         };
 
-        const first = await startInstalled(session, userNamespaces);
+        const first = await tree.startInstalled(session, userNamespaces);
         assert.equal(first.helpers().some((helper) => helper.name === "bwrap"), userNamespaces, first.helpers().map((h) => h.name).join(", "));
-        await play(session, first, "help", 2 + 5);
+        await tree.play(session, first, "help", 2 + 5);
         await session.type("reboot");
         await session.waitUntilInputReady(first);
-        await play(session, first, "dir", 2 + 1 + 4);
-        await downloadDecoder(session);
-        await shutDown(session, first);
+        await tree.play(session, first, "dir", 2 + 1 + 4);
+        await tree.downloadDecoder(session);
+        await tree.shutDown(session, first);
         checkStandardError(first);
 
-        const second = await startInstalled(session, userNamespaces);
-        await play(session, second, "dir", 2 + 1 + 5); // decoder.EXE too
-        await shutDown(session, second);
+        const second = await tree.startInstalled(session, userNamespaces);
+        await tree.play(session, second, "dir", 2 + 1 + 5); // decoder.EXE too
+        await tree.shutDown(session, second);
         checkStandardError(second);
       });
     });
   }
 
   test("a later version installed over it with apt keeps the player's record and the site's additions, and places its own profile", async () => {
-    await withSession(async (session) => {
-      const older = await startInstalled(session);
-      await downloadDecoder(session);
-      await shutDown(session, older);
+    await tree.withSession(async (session) => {
+      const older = await tree.startInstalled(session);
+      await tree.downloadDecoder(session);
+      await tree.shutDown(session, older);
       writeFileSync(join(TREE, LOCAL), "  # the site's own rule\n");
 
-      const { stderr } = await inTree("apt-get", "install", "-y", "-q", later.deb);
+      const { stderr } = await tree.run("apt-get", "install", "-y", "-q", later.deb);
       assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
-      assert.equal(await installedVersion(), later.version);
+      assert.equal(await tree.installedVersion(), later.version);
       const placed = readFileSync(join(TREE, PROFILE), "utf8");
       assert.ok(placed.endsWith(LATER_PROFILE_LINE), placed);
-      await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
+      await tree.run("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
       assert.equal(readFileSync(join(TREE, LOCAL), "utf8"), "  # the site's own rule\n");
 
-      const newer = await startInstalled(session);
-      await play(session, newer, "dir", 2 + 1 + 5); // decoder.EXE too
-      await shutDown(session, newer);
+      const newer = await tree.startInstalled(session);
+      await tree.play(session, newer, "dir", 2 + 1 + 5); // decoder.EXE too
+      await tree.shutDown(session, newer);
     });
   });
 
   test("a record saved by the game on this machine's older engine is read by Debian 13's newer one, its folders carried over as a release upgrade leaves them", async () => {
     const engine = ["dpkg-query", "--show", "--showformat=${Version}", "libwebkit2gtk-4.1-0"];
     const here = (await run(engine[0], engine.slice(1))).stdout;
-    const there = (await inTree(...engine)).stdout;
+    const there = (await tree.run(...engine)).stdout;
     assert.notEqual(here, there, "this machine and the tree have different engines, or this test shows nothing");
-    await withSession(async (session) => {
+    await tree.withSession(async (session) => {
       // The session's first profile holds the window manager's files, which are root's.
       session.freshProfile();
       const game = await session.startGame();
@@ -190,9 +143,9 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
       mkdirSync(join(TREE, dirname(session.profileRoot)), { recursive: true });
       await run("cp", ["--archive", session.profileRoot, join(TREE, dirname(session.profileRoot))]);
 
-      const upgraded = await startInstalled(session);
-      await play(session, upgraded, "dir", 2 + 1 + 5); // decoder.EXE too
-      await shutDown(session, upgraded);
+      const upgraded = await tree.startInstalled(session);
+      await tree.play(session, upgraded, "dir", 2 + 1 + 5); // decoder.EXE too
+      await tree.shutDown(session, upgraded);
     });
   });
 
@@ -201,7 +154,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
       mkdirSync(join(TREE, "etc/apparmor.d", folder), { recursive: true });
       symlinkSync(PROFILE, join(TREE, "etc/apparmor.d", folder, "hollowgatedos"));
     }
-    const { stderr } = await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos");
+    const { stderr } = await tree.run("apt-get", "purge", "-y", "-q", "hollowgatedos");
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
     for (const path of ["/usr/games/hollowgatedos", PROFILE, LOCAL, "/etc/apparmor.d/disable/hollowgatedos", "/etc/apparmor.d/force-complain/hollowgatedos"]) {
       // lstat, not exists: a link whose target is gone is still there.
@@ -210,18 +163,18 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   });
 
   test("installed before AppArmor, it places its profile when AppArmor is installed (its trigger)", async () => {
-    await inTree("apt-get", "purge", "-y", "-q", "apparmor");
+    await tree.run("apt-get", "purge", "-y", "-q", "apparmor");
     try {
-      const { stdout, stderr } = await inTree("apt-get", "install", "-y", "-q", staging);
+      const { stdout, stderr } = await tree.run("apt-get", "install", "-y", "-q", staging);
       assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
       assert.doesNotMatch(stdout, /^hollowgatedos:/m, "no AppArmor: nothing to say");
       assert.ok(!existsSync(join(TREE, PROFILE)), "no profile without AppArmor");
     } finally {
-      await inTree("apt-get", "install", "-y", "-q", "--no-install-recommends", "apparmor");
+      await tree.run("apt-get", "install", "-y", "-q", "--no-install-recommends", "apparmor");
     }
     assert.equal(readFileSync(join(TREE, PROFILE), "utf8"), readFileSync(join(TREE, SHIPPED_PROFILE), "utf8"));
-    await inTree("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
-    const { stderr } = await inTree("apt-get", "purge", "-y", "-q", "hollowgatedos");
+    await tree.run("apparmor_parser", "--skip-kernel-load", "--skip-cache", PROFILE);
+    const { stderr } = await tree.run("apt-get", "purge", "-y", "-q", "hollowgatedos");
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
     assert.ok(!existsSync(join(TREE, PROFILE)));
   });

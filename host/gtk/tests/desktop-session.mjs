@@ -385,16 +385,21 @@ export class Game {
     return descendants(this.pid);
   }
 
-  /** Waits for the program to end, 15 s at most; resolves to { code, signal, stderr } the moment it has. */
-  end() {
-    return within(this.exited, { what: "the program to end", seen: () => this.describe() });
+  /** Waits for the program to end, `timeout` ms at most; resolves to { code, signal, stderr } the moment it has. */
+  end({ timeout = 15000 } = {}) {
+    return within(this.exited, { timeout, what: "the program to end", seen: () => this.describe() });
   }
 }
 
 export class DesktopSession {
-  /** user: { uid, gid, home } to run the bus and the program as that user. */
-  static async start(screen = SCREEN, user = null) {
+  /**
+   * user: { uid, gid, home } to run the bus and the program as that user;
+   * patience: how long, in ms, the program may take to be ready or to show
+   * what is awaited (more where it runs emulated).
+   */
+  static async start(screen = SCREEN, user = null, { patience = 15000 } = {}) {
     const session = new DesktopSession(screen, user);
+    session.patience = patience;
     try {
       const track = (child) => session.#track(child);
       const { xvfb, display } = await startDisplay(session.screen, track);
@@ -434,6 +439,7 @@ export class DesktopSession {
     this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-desktop-"));
     chmodSync(this.scratch, 0o755);
     this.profiles = 0;
+    this.patience = 15000;
     // The ordinary user's profiles sit in their home, as a player's would, in
     // a folder of this session's: a record left by an earlier run must not
     // pass for one this run kept.
@@ -731,7 +737,7 @@ export class DesktopSession {
     await waitFor(async () => {
       await this.x("xdotool", "key", "x");
       return typed(await this.#firstInputCell());
-    }, { interval: 0, what: "a typed character in the input line", seen: () => game.describe() });
+    }, { interval: 0, timeout: this.patience, what: "a typed character in the input line", seen: () => game.describe() });
     await this.waitForVisibleLines(BANNER.filter(Boolean).length, game);
     // Selected, the cell is lit all over (the selection's ground is grey on
     // the black page), not only where the character's strokes are.
@@ -744,7 +750,7 @@ export class DesktopSession {
       if (selected(cell) || !typed(cell)) return true;
       await this.x("xdotool", "key", "BackSpace");
       return false;
-    }, { interval: 0, what: "the input line emptied or selected", seen: () => game.describe() });
+    }, { interval: 0, timeout: this.patience, what: "the input line emptied or selected", seen: () => game.describe() });
   }
 
   /** Counts the lines of text on screen above the prompt row. */
@@ -786,6 +792,7 @@ export class DesktopSession {
   async waitForVisibleLines(count, game) {
     let seen = 0;
     await waitFor(async () => (seen = await this.visibleLines()) === count, {
+      timeout: this.patience,
       what: `${count} lines on screen`,
       seen: () => `got ${seen} lines on screen; ${game.describe()}`,
     });
