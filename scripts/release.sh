@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Makes a release of the last commit in dist/: the Debian package, the Windows
-# installer, a source archive of the commit, and SHA256SUMS of the three. The
+# Makes a release of the last commit in dist/: the Debian packages for amd64
+# and arm64, the Windows installer, a source archive of the commit, and
+# SHA256SUMS of them all (HOLLOWGATE_ARM64=0 leaves the arm64 package out,
+# where no arm64 tree can be had: it asks for root through sudo). The
 # builds are reproducible: anyone who builds the same commit with this script
 # gets the same sums (see README).
 set -euo pipefail
@@ -15,9 +17,14 @@ scripts/build.sh
 (cd build && cpack -G DEB)
 scripts/build-windows.sh
 version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+published=("build/hollowgatedos_${version}_amd64.deb" "build-windows/host/win32/HollowgateDOS-${version}-setup.exe")
+if [ "${HOLLOWGATE_ARM64:-1}" != 0 ]; then
+  scripts/build-arm64.sh
+  published+=("build-arm64/hollowgatedos_${version}_arm64.deb")
+fi
 rm -rf dist
 mkdir dist
-cp "build/hollowgatedos_${version}_amd64.deb" build-windows/host/win32/HollowgateDOS-"${version}"-setup.exe dist/
+cp "${published[@]}" dist/
 git archive --format=tar --prefix="hollowgatedos-${version}/" HEAD | gzip -9n > "dist/hollowgatedos-${version}.tar.gz"
 (cd dist && sha256sum -- *.deb *.exe *.tar.gz > SHA256SUMS)
 cat dist/SHA256SUMS

@@ -1,7 +1,8 @@
 // Builds what we publish a second time, in another folder, with another
 // umask and a later clock, and compares it byte for byte with the build the
-// test run made: the served page, the Linux program, the .deb, and (unless
-// HOLLOWGATE_WINDOWS=0) the Windows program and its installer. A difference is
+// test run made: the served page, the Linux program, the .deb, the arm64 .deb
+// (unless HOLLOWGATE_ARM64=0), and (unless HOLLOWGATE_WINDOWS=0) the Windows
+// program and its installer. A difference is
 // shown with diffoscope. The second build is of the work tree's tracked files
 // as they stand, at the last commit's time, as the first build was; with the
 // Windows build at hand it is made by scripts/release.sh, whose dist/ is
@@ -15,12 +16,14 @@ import { join } from "node:path";
 
 const ROOT = new URL("..", import.meta.url).pathname;
 const WINDOWS = process.env.HOLLOWGATE_WINDOWS !== "0";
+const ARM64 = process.env.HOLLOWGATE_ARM64 !== "0";
 // The packages are named after the project's version, as scripts/release.sh finds them.
 const VERSION = readFileSync(join(ROOT, "CMakeLists.txt"), "utf8").match(/^project\(hollowgatedos VERSION ([0-9.]+)/m)[1];
 const ARTIFACTS = [
   "build/page/index.html",
   "build/host/gtk/hollowgatedos",
   `build/hollowgatedos_${VERSION}_amd64.deb`,
+  ...(ARM64 ? [`build-arm64/hollowgatedos_${VERSION}_arm64.deb`] : []),
   ...(WINDOWS ? ["build-windows/host/win32/hollowgatedos.exe", `build-windows/host/win32/HollowgateDOS-${VERSION}-setup.exe`] : []),
 ];
 
@@ -40,7 +43,7 @@ describe("a second build", () => {
     // With the Windows build at hand, the second build is a release.
     const steps = WINDOWS
       ? ["scripts/release.sh"]
-      : ["scripts/build.sh", "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)"];
+      : ["scripts/build.sh", "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)", ...(ARM64 ? ["scripts/build-arm64.sh"] : [])];
     const built = spawnSync("bash", ["-c", `umask 077 && ${steps.join(" && ")}`], {
       cwd: second,
       env: { ...process.env, SOURCE_DATE_EPOCH: git("log", "-1", "--format=%ct") },
@@ -70,16 +73,19 @@ describe("a second build", () => {
     assert.deepEqual(differing, [], differing.join("\n\n"));
   });
 
-  test("a release holds the two packages and the commit's source, each in SHA256SUMS", { skip: !WINDOWS && "a release needs the Windows build" }, () => {
+  test("a release holds the packages and the commit's source, each in SHA256SUMS", { skip: !WINDOWS && "a release needs the Windows build" }, () => {
     const dist = join(second, "dist");
     const deb = `hollowgatedos_${VERSION}_amd64.deb`;
+    const arm64Deb = `hollowgatedos_${VERSION}_arm64.deb`;
     const installer = `HollowgateDOS-${VERSION}-setup.exe`;
     const source = `hollowgatedos-${VERSION}.tar.gz`;
-    assert.deepEqual(readdirSync(dist).sort(), [installer, "SHA256SUMS", source, deb].sort());
+    const published = [installer, source, deb, ...(ARM64 ? [arm64Deb] : [])];
+    assert.deepEqual(readdirSync(dist).sort(), [...published, "SHA256SUMS"].sort());
     const sums = spawnSync("sha256sum", ["--check", "--strict", "SHA256SUMS"], { cwd: dist, encoding: "utf8" });
     assert.equal(sums.status, 0, sums.stdout + sums.stderr);
-    assert.equal(readFileSync(join(dist, "SHA256SUMS"), "utf8").trim().split("\n").length, 3);
+    assert.equal(readFileSync(join(dist, "SHA256SUMS"), "utf8").trim().split("\n").length, published.length);
     assert.equal(sha256(join(dist, deb)), sha256(join(ROOT, "build", deb)), "the release's .deb is the first build's");
+    if (ARM64) assert.equal(sha256(join(dist, arm64Deb)), sha256(join(ROOT, "build-arm64", arm64Deb)), "its arm64 .deb too");
     assert.equal(sha256(join(dist, installer)), sha256(join(ROOT, "build-windows/host/win32", installer)), "its installer too");
     // The archive's builds take the commit's time from the file git archive filled in.
     const epoch = execFileSync("tar", ["-xzOf", join(dist, source), `hollowgatedos-${VERSION}/scripts/source-date-epoch`], { encoding: "utf8" });

@@ -23,6 +23,9 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian
   # a Debian 13 tree to install and play the package in
   debootstrap
+  # the arm64 build, and a Debian 12 arm64 tree to build against and to play
+  # its package in under emulation
+  g++-aarch64-linux-gnu mmdebstrap arch-test qemu-user-static
   # showing where two builds that should be the same differ
   diffoscope-minimal
   "$@"
