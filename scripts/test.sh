@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # The arm64 tree takes minutes to make the first time (its packages are set up
-# under emulation): it is made beside the native build and tests.
+# under emulation): it is made beside the native build and tests, yielding
+# the processor and the disk to them, whose timing counts.
 arm64=1
 if [ "$(id -u)" -ne 0 ]; then
   echo "test.sh: the arm64 tests are not run: making and entering its tree needs root" >&2
@@ -21,7 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
 else
   arm64_log="$(mktemp)"
   trap 'rm -f "$arm64_log"' EXIT
-  scripts/arm64/make-tree.sh >"$arm64_log" 2>&1 &
+  nice -n 19 ionice -c 3 scripts/arm64/make-tree.sh >"$arm64_log" 2>&1 &
   arm64_tree=$!
 fi
 scripts/build.sh

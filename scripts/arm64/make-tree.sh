@@ -52,7 +52,8 @@ if [ ! -x "$tree/usr/bin/dpkg-shlibdeps" ]; then
     IFS=,
     echo "${packages[*]}"
   )"
-  mmdebstrap --quiet --arch=arm64 --variant=minbase --include="$included" bookworm "$tree.partial" "$mirror" >"$log" 2>&1 ||
+  # Its mounts inside the tree stay in a namespace of its own, gone with it even where it is killed.
+  unshare --mount --propagation private mmdebstrap --quiet --arch=arm64 --variant=minbase --include="$included" bookworm "$tree.partial" "$mirror" >"$log" 2>&1 ||
     cannot "mmdebstrap could not make one from $mirror ($(tail -n 1 "$log"))"
   rm -rf "$tree"
   mv "$tree.partial" "$tree"
