@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -24,6 +25,18 @@ char process_state(pid_t pid) {
     if (!std::getline(stat, line)) return 0;
     const size_t name_end = line.rfind(')');
     return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+// A zombie whose other threads are still ending has not ended: it is only
+// its first thread that has (a killed process with many threads, or any
+// process under qemu-user, which runs threads of its own).
+bool other_threads_left(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + id + "/task", gone)) {
+        if (task.path().filename() != id) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -62,7 +75,7 @@ bool EndingProcess::ended() const {
         return poll(&ended, 1, 0) > 0;
     }
     const char state = process_state(pid_);
-    return state == 0 || state == 'Z' || state == 'X';
+    return state == 0 || ((state == 'Z' || state == 'X') && !other_threads_left(pid_));
 }
 
 bool wait_until_ended(std::vector<EndingProcess>& processes, std::chrono::milliseconds bound) {

@@ -23,7 +23,7 @@ class EndingProcess {
 
     // Through the pidfd, a signal cannot reach a process that took the number since.
     void kill() const;
-    // Ended: gone, or a zombie that only waits to be reaped.
+    // Ended: gone, or a zombie that only waits to be reaped, every thread of it gone.
     bool ended() const;
     int pidfd() const { return fd_; }
 

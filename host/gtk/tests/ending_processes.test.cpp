@@ -1,6 +1,8 @@
 #include "ending_processes.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,29 @@ pid_t child_that_lives(std::chrono::milliseconds life) {
                              static_cast<long>(std::chrono::nanoseconds(life - seconds).count())};
         nanosleep(&pause, nullptr);
         _exit(0);
+    }
+    return pid;
+}
+
+// Its first thread ends at once; a second one lives on for `life`, and the
+// process ends with it.
+pid_t child_whose_thread_outlives_it(std::chrono::milliseconds life) {
+    static std::chrono::milliseconds thread_life;
+    thread_life = life;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        pthread_t thread;
+        pthread_create(
+            &thread, nullptr,
+            [](void*) -> void* {
+                const timespec pause{
+                    0, static_cast<long>(std::chrono::nanoseconds(thread_life).count())};
+                nanosleep(&pause, nullptr);
+                return nullptr;
+            },
+            nullptr);
+        // The first thread alone, without unwinding through the test's frames.
+        syscall(SYS_exit, 0);
     }
     return pid;
 }
@@ -65,6 +90,15 @@ TEST_P(EndingProcesses, AnEarlierEndDoesNotCutTheWaitForALaterOne) {
     EXPECT_TRUE(wait_until_ended(ending, 10s));
     EXPECT_TRUE(has_ended(later));
     EXPECT_TRUE(has_ended(sooner));
+}
+
+TEST_P(EndingProcesses, AProcessWhoseFirstThreadHasEndedIsWaitedForUntilItsLastHas) {
+    const pid_t pid = child_whose_thread_outlives_it(400ms);
+    std::vector<EndingProcess> ending;
+    ending.push_back(GetParam()(pid));
+
+    EXPECT_TRUE(wait_until_ended(ending, 10s));
+    EXPECT_TRUE(has_ended(pid));
 }
 
 TEST_P(EndingProcesses, KilledOnesAreWaitedFor) {
