@@ -31,20 +31,12 @@ scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 npm test
 (. scripts/reproducible-build.sh && cd build && cpack -G DEB)
-if [ "$arm64" -eq 1 ]; then
-  status=0
-  wait "$arm64_tree" || status=$?
-  if [ "$status" -eq 75 ]; then
-    cat "$arm64_log" >&2
-    echo "test.sh: the arm64 tests are not run (the line above says why)" >&2
-    arm64=0
-  elif [ "$status" -ne 0 ]; then
-    cat "$arm64_log" >&2
-    exit "$status"
-  else
-    scripts/build-arm64.sh
-    ctest --test-dir build-arm64 --output-on-failure
-  fi
+# The Windows build's tests come before the arm64 tree is needed: on a new
+# machine it is still being made meanwhile.
+windows=0
+if command -v dotnet >/dev/null; then
+  scripts/test-windows.sh
+  windows=1
 fi
 # Where no Debian 13 tree can be had here, its tests are skipped, and said so.
 debian13=1
@@ -61,12 +53,24 @@ else
     exit "$status"
   fi
 fi
-HOLLOWGATE_DEBIAN13=$debian13 HOLLOWGATE_ARM64=$arm64 node --test host/packaging/
-export HOLLOWGATE_ARM64=$arm64
-if command -v dotnet >/dev/null; then
-  scripts/test-windows.sh
-  node --test scripts/
-else
-  HOLLOWGATE_WINDOWS=0 node --test scripts/
+if [ "$arm64" -eq 1 ]; then
+  status=0
+  wait "$arm64_tree" || status=$?
+  if [ "$status" -eq 75 ]; then
+    cat "$arm64_log" >&2
+    echo "test.sh: the arm64 tests are not run (the line above says why)" >&2
+    arm64=0
+  elif [ "$status" -ne 0 ]; then
+    cat "$arm64_log" >&2
+    exit "$status"
+  else
+    scripts/build-arm64.sh
+    ctest --test-dir build-arm64 --output-on-failure
+  fi
+fi
+export HOLLOWGATE_ARM64=$arm64 HOLLOWGATE_WINDOWS=$windows
+HOLLOWGATE_DEBIAN13=$debian13 node --test host/packaging/
+node --test scripts/
+if [ "$windows" -eq 0 ]; then
   echo "test.sh: every test passed but the Windows build's, which were not run: this machine has no dotnet client to fetch Microsoft's WebView2 SDK with (https://dotnet.microsoft.com/download)" >&2
 fi
