@@ -715,6 +715,27 @@ export class DesktopSession {
     return stdout;
   }
 
+  /**
+   * The columns of the input row where a caret is drawn: lit over at least
+   * three quarters of the row's height, which no letter's stroke is.
+   */
+  async caretColumns() {
+    const { width, height } = this.screen;
+    const top = height - INPUT_CELL.fromBottom;
+    const { stdout } = await run(
+      "import",
+      ["-window", "root", "-crop", `${width}x${INPUT_CELL.height}+0+${top}`, "-depth", "8", "gray:-"],
+      { env: this.env, encoding: "buffer", maxBuffer: width * INPUT_CELL.height * 2 },
+    );
+    const columns = [];
+    for (let x = 0; x < width; x++) {
+      let lit = 0;
+      for (let y = 0; y < INPUT_CELL.height; y++) if (stdout[y * width + x] > 150) lit += 1;
+      if (lit >= (INPUT_CELL.height * 3) / 4) columns.push(x);
+    }
+    return columns;
+  }
+
   /** Whether the caret is lit at the start of the input line: its columns are the cell's first three. */
   async caretLit() {
     return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width < 3 && value > 150);

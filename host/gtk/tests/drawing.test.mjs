@@ -60,6 +60,46 @@ async function submit(damage, line) {
   await session.x("xdotool", "key", "Return");
 }
 
+// The input row's cells are 10 px wide from x = 40, after the prompt; a
+// caret after n characters stands in column 41 + 10 n.
+const caretAfter = (characters) => 41 + 10 * characters;
+// A frame or two for what a key changes, and the field's own repaint after them.
+const SETTLED_MS = 300;
+
+describe("what the input row shows", () => {
+  test("one caret, where the text ends, however the field is emptied or replaced", async () => {
+    const game = await session.startGame();
+    await session.command(game, "help");
+    // Each step, what the field then holds, and whether the answer to an Enter is awaited.
+    const steps = [
+      [() => session.x("xdotool", "type", "--delay", "15", "dir"), "dir"],
+      [() => session.x("xdotool", "key", "Return"), "", "answered"],
+      [() => session.x("xdotool", "key", "Up"), "dir"],
+      [() => session.x("xdotool", "key", "Up"), "help"],
+      [() => session.x("xdotool", "key", "Down"), "dir"],
+      [() => session.x("xdotool", "key", "Down"), ""],
+      [() => session.x("xdotool", "type", "--delay", "15", "cd"), "cd"],
+      [() => session.x("xdotool", "key", "BackSpace", "BackSpace"), ""],
+      [() => session.x("xdotool", "key", "Up"), "dir"],
+      [() => session.x("xdotool", "key", "shift+Home", "BackSpace"), ""],
+      [() => session.x("xdotool", "type", "--delay", "15", "help"), "help"],
+      // A click on the output keeps the focus in the field, its text selected: no caret.
+      [() => session.x("xdotool", "mousemove", "400", "200", "click", "1"), "help", "selected"],
+      [() => session.x("xdotool", "key", "End"), "help"],
+      [() => session.x("xdotool", "key", "Return"), "", "answered"],
+    ];
+    for (const [act, holds, then] of steps) {
+      const before = game.output.length;
+      await act();
+      if (then === "answered") await game.waitForAnswer(before + 1);
+      await sleep(SETTLED_MS);
+      const expected = then === "selected" ? [] : [caretAfter(holds.length)];
+      assert.deepEqual(await session.caretColumns(), expected, `carets with ${JSON.stringify(holds)} in the field`);
+    }
+    await session.shutDown(game);
+  });
+});
+
 describe("what the game redraws", () => {
   test("nothing while the player only looks: the caret stays lit", async () => {
     const game = await session.startGame();
