@@ -42,7 +42,7 @@ async function systemFiles() {
 describe("the arm64 package in a Debian 12 arm64 system, emulated", { skip: !READY && `no arm64 package in ${BUILD} or no arm64 tree at ${TREE} (scripts/build-arm64.sh makes both, as root)` }, () => {
   let staging;
   let deb;
-  let before_install;
+  let beforeInstall;
   before(async () => {
     // apt reads the package as its own unprivileged user.
     staging = mkdtempSync("/tmp/hollowgate-arm64-");
@@ -51,7 +51,7 @@ describe("the arm64 package in a Debian 12 arm64 system, emulated", { skip: !REA
     copyFileSync(join(BUILD, DEB), deb);
     chmodSync(deb, 0o644);
     await tree.prepare();
-    before_install = await systemFiles();
+    beforeInstall = await systemFiles();
   });
   after(() => rmSync(staging, { recursive: true, force: true }));
 
@@ -99,6 +99,6 @@ describe("the arm64 package in a Debian 12 arm64 system, emulated", { skip: !REA
   test("purges, leaving nothing of it in the system", async () => {
     const { stderr } = await tree.run("apt-get", "purge", "-y", "-q", "hollowgatedos");
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
-    assert.deepEqual(await systemFiles(), before_install);
+    assert.deepEqual(await systemFiles(), beforeInstall);
   });
 });

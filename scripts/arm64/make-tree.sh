@@ -12,7 +12,6 @@ set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=HOLLOWGATE_ARM64_TREE "$0" "$@"
 fi
-cd "$(dirname "$0")/../.."
 tree="${HOLLOWGATE_ARM64_TREE:-/var/cache/hollowgatedos-build/debian12-arm64}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

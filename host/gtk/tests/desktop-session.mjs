@@ -397,9 +397,8 @@ export class DesktopSession {
    * patience: how long, in ms, the program may take to be ready or to show
    * what is awaited (more where it runs emulated).
    */
-  static async start(screen = SCREEN, user = null, { patience = 15000 } = {}) {
-    const session = new DesktopSession(screen, user);
-    session.patience = patience;
+  static async start(screen = SCREEN, user = null, { patience } = {}) {
+    const session = new DesktopSession(screen, user, patience);
     try {
       const track = (child) => session.#track(child);
       const { xvfb, display } = await startDisplay(session.screen, track);
@@ -432,14 +431,14 @@ export class DesktopSession {
     return session;
   }
 
-  constructor(screen, user) {
+  constructor(screen, user, patience = 15000) {
     this.screen = screen;
     this.user = user;
+    this.patience = patience;
     this.children = [];
     this.scratch = mkdtempSync(join(tmpdir(), "hollowgate-desktop-"));
     chmodSync(this.scratch, 0o755);
     this.profiles = 0;
-    this.patience = 15000;
     // The ordinary user's profiles sit in their home, as a player's would, in
     // a folder of this session's: a record left by an earlier run must not
     // pass for one this run kept.
@@ -701,18 +700,22 @@ export class DesktopSession {
     assert.equal((await game.end()).code, 0, game.describe());
   }
 
-  /**
-   * The input line's first cell after the four-cell prompt "C:\>", as gray
-   * values, row after row: where the caret is lit, and where typed text is
-   * selected (its grey ground).
-   */
-  async #firstInputCell() {
+  /** `width` pixels of the input row from column `x`, as gray values, row after row. */
+  async #inputRow(x, width) {
     const { stdout } = await run(
       "import",
-      ["-window", "root", "-crop", `${INPUT_CELL.width}x${INPUT_CELL.height}+${INPUT_CELL.x}+${this.screen.height - INPUT_CELL.fromBottom}`, "-depth", "8", "gray:-"],
-      { env: this.env, encoding: "buffer" },
+      ["-window", "root", "-crop", `${width}x${INPUT_CELL.height}+${x}+${this.screen.height - INPUT_CELL.fromBottom}`, "-depth", "8", "gray:-"],
+      { env: this.env, encoding: "buffer", maxBuffer: width * INPUT_CELL.height * 2 },
     );
     return stdout;
+  }
+
+  /**
+   * The input line's first cell after the four-cell prompt "C:\>": where the
+   * caret is lit, and where typed text is selected (its grey ground).
+   */
+  #firstInputCell() {
+    return this.#inputRow(INPUT_CELL.x, INPUT_CELL.width);
   }
 
   /**
@@ -720,17 +723,12 @@ export class DesktopSession {
    * three quarters of the row's height, which no letter's stroke is.
    */
   async caretColumns() {
-    const { width, height } = this.screen;
-    const top = height - INPUT_CELL.fromBottom;
-    const { stdout } = await run(
-      "import",
-      ["-window", "root", "-crop", `${width}x${INPUT_CELL.height}+0+${top}`, "-depth", "8", "gray:-"],
-      { env: this.env, encoding: "buffer", maxBuffer: width * INPUT_CELL.height * 2 },
-    );
+    const { width } = this.screen;
+    const row = await this.#inputRow(0, width);
     const columns = [];
     for (let x = 0; x < width; x++) {
       let lit = 0;
-      for (let y = 0; y < INPUT_CELL.height; y++) if (stdout[y * width + x] > 150) lit += 1;
+      for (let y = 0; y < INPUT_CELL.height; y++) if (row[y * width + x] > 150) lit += 1;
       if (lit >= (INPUT_CELL.height * 3) / 4) columns.push(x);
     }
     return columns;
