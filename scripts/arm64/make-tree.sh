@@ -51,9 +51,13 @@ if [ ! -x "$tree/usr/bin/dpkg-shlibdeps" ]; then
     IFS=,
     echo "${packages[*]}"
   )"
-  # Its mounts inside the tree stay in a namespace of its own, gone with it even where it is killed.
-  unshare --mount --propagation private mmdebstrap --quiet --arch=arm64 --variant=minbase --include="$included" bookworm "$tree.partial" "$mirror" >"$log" 2>&1 ||
+  # Its mounts inside the tree stay in a namespace of its own, gone with it
+  # even where it is killed. dpkg does not sync each file it unpacks (the
+  # tests beside it would wait on the disk); the tree is synced once, whole.
+  unshare --mount --propagation private mmdebstrap --quiet --arch=arm64 --variant=minbase --dpkgopt=force-unsafe-io \
+    --include="$included" bookworm "$tree.partial" "$mirror" >"$log" 2>&1 ||
     cannot "mmdebstrap could not make one from $mirror ($(tail -n 1 "$log"))"
+  sync --file-system "$tree.partial"
   rm -rf "$tree"
   mv "$tree.partial" "$tree"
 fi

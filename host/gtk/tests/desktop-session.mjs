@@ -121,13 +121,17 @@ export async function startDisplay(screen, track) {
   return { xvfb, display: `:${await readFirstLine(xvfb.stdio[3])}` };
 }
 
-async function windowManagerRunning(env) {
+/** The root window's property `name` as xprop prints it, or null where the display does not answer. */
+async function rootProperty(env, name) {
   try {
-    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env });
-    return stdout.includes("window id");
+    return (await run("xprop", ["-root", name], { env })).stdout;
   } catch {
-    return false;
+    return null;
   }
+}
+
+async function windowManagerRunning(env) {
+  return (await rootProperty(env, "_NET_SUPPORTING_WM_CHECK"))?.includes("window id") ?? false;
 }
 
 /** Starts openbox on `env`'s display and waits until it manages it; `track` takes its process. */
@@ -138,11 +142,18 @@ export async function startWindowManager(env, track) {
     const openbox = track(spawn("openbox", [], { env, stdio: ["ignore", "ignore", "pipe"] }));
     let complaint = "";
     openbox.stderr.on("data", (chunk) => (complaint += chunk));
+    const state = async () => {
+      const display = (await rootProperty(env, "_NET_SUPPORTING_WM_CHECK")) === null ? "does not answer" : "answers";
+      return `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}; the display ${display}`;
+    };
     try {
-      await waitFor(() => windowManagerRunning(env), {
-        what: "openbox",
-        seen: () => `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}`,
-      });
+      await waitFor(
+        async () => {
+          if (openbox.exitCode !== null) throw new Error(`openbox did not start: ${await state()}`);
+          return windowManagerRunning(env);
+        },
+        { what: "openbox", seen: state },
+      );
       return;
     } catch (error) {
       openbox.kill("SIGKILL");

@@ -89,17 +89,22 @@ export class WineGame {
 export class WineSession {
   /** `envChanges` are made to the environment of every wine program in the session. */
   static async start(screen = SCREEN, envChanges = {}) {
-    const session = new WineSession(screen, envChanges);
-    try {
-      const track = (child) => session.#track(child);
-      session.env.DISPLAY = (await startDisplay(session.screen, track)).display;
-      await startWindowManager(session.env, track);
-      await session.#startWine();
-    } catch (error) {
-      await session.stop();
-      throw error;
+    // A display, window manager or new prefix that fails to come up on a
+    // busy machine is made once more from nothing; what went wrong is said.
+    for (let attempt = 1; ; attempt++) {
+      const session = new WineSession(screen, envChanges);
+      try {
+        const track = (child) => session.#track(child);
+        session.env.DISPLAY = (await startDisplay(session.screen, track)).display;
+        await startWindowManager(session.env, track);
+        await session.#startWine();
+        return session;
+      } catch (error) {
+        await session.stop();
+        if (attempt === 2) throw error;
+        process.stderr.write(`the wine session did not start, starting it again: ${error.message}\n`);
+      }
     }
-    return session;
   }
 
   constructor(screen, envChanges) {
