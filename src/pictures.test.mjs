@@ -102,4 +102,31 @@ describe("the console read aloud", () => {
     assert.match(await terminal.ariaSnapshot(), /img "picture of the viraruzavi's face"/);
     await game.close();
   });
+
+  // A reader picks its voice by the language of what it reads: English
+  // lines in a Chinese voice are hard to follow.
+  test("what a reader reads is marked English, while the document keeps its language and title", async () => {
+    const game = await bootConsole(browser);
+    await game.commands("help", "browser", "brw.deepwhale.nook");
+    const languages = await game.page.evaluate(() => {
+      const languageOf = (element) => element.closest("[lang]")?.getAttribute("lang");
+      const read = [
+        document.querySelector("h1"),
+        document.getElementById("beforeinput"),
+        document.getElementById("inputLine"),
+        ...document.querySelectorAll("#terminal > div > div > div"),
+      ];
+      return {
+        document: document.documentElement.lang,
+        title: document.title,
+        read: [...new Set(read.map(languageOf))],
+        lines: read.length,
+      };
+    });
+    assert.equal(languages.document, "zh");
+    assert.equal(languages.title, "HollowgateDOS（伪 DOS 页面示例）");
+    assert.ok(languages.lines > 40, `${languages.lines} elements read`);
+    assert.deepEqual(languages.read, ["en"]);
+    await game.close();
+  });
 });
