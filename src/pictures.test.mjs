@@ -103,6 +103,49 @@ describe("the console read aloud", () => {
     await game.close();
   });
 
+  test("each answer reaches the host as one announcement once the printer is quiet: without the echo, a picture by its description, a new prompt last", async () => {
+    const game = await bootConsole(browser, { bridge: "records" });
+    const announcements = () => game.page.evaluate(() => window.announcements);
+    assert.deepEqual(await announcements(), ["HollowgateDOS\nType 'help' to get assistance."]);
+
+    const printed = (await game.lines()).length;
+    await game.submit("help");
+    await game.tick(100);
+    assert.equal((await announcements()).length, 1, "nothing is told while the answer prints");
+    await game.settle();
+    const [echo, ...help] = (await game.lines()).slice(printed);
+    assert.equal(echo, "C:\\>help");
+    assert.deepEqual((await announcements()).slice(1), [help.filter((line) => line.trim() !== "").join("\n")]);
+
+    await game.command("browser");
+    const browsing = (await announcements()).at(-1).split("\n");
+    assert.deepEqual([browsing[0], browsing.at(-1)], ["Recommend Websites", "web://"]);
+    assert.ok(browsing.includes("brw.deepwhale.nook"), browsing.join("|"));
+
+    const before = (await announcements()).length;
+    await game.command("brw.deepwhale.nook");
+    const whale = (await announcements()).slice(before).join("\n");
+    assert.match(whale, /^picture of a whale\n/m);
+    assert.match(whale, /it's name is emma/);
+    assert.doesNotMatch(whale, /[\u3000-\u303F\uFF00-\uFFEF]/, "no full-width cell is told");
+    assert.doesNotMatch(whale, /brw\.deepwhale\.nook/, "the echo is not told");
+
+    await game.command("xyz");
+    await game.command("xyz");
+    assert.deepEqual((await announcements()).slice(-2), Array(2).fill("Unknown command. Type 'help' to get assistance."));
+    assert.deepEqual(game.errors, []);
+    await game.close();
+  });
+
+  test("a host that refuses announcements, or has none to take, lets no error escape", async () => {
+    for (const bridge of ["rejects", undefined]) {
+      const game = await bootConsole(browser, { bridge });
+      await game.commands("help", "browser", "brw.deepwhale.nook");
+      assert.deepEqual(game.errors, [], `bridge: ${bridge}`);
+      await game.close();
+    }
+  });
+
   // A reader picks its voice by the language of what it reads: English
   // lines in a Chinese voice are hard to follow.
   test("what a reader reads is marked English, while the document keeps its language and title", async () => {

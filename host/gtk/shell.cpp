@@ -25,6 +25,7 @@
 #include "process_exit.h"
 #include "sandbox_check.h"
 #include "sandbox_folders.h"
+#include "screen_reader_announcement.h"
 #include "steady_caret.h"
 #include "web_processes.h"
 #include "web_view_restarts.h"
@@ -44,6 +45,7 @@ constexpr std::string_view kPageOrigin = "hollowgatedos://app";
 constexpr std::string_view kStartPage = "hollowgatedos://app/index.html";
 constexpr std::string_view kStartPath = "/index.html";
 constexpr std::string_view kBridgeChannel = "hostBridge";
+constexpr std::string_view kAnnouncementChannel = "hostAnnouncement";
 
 // GTK 3 names the application on the accessibility bus by its program name
 // (its toplevel accessible answers g_get_prgname()), which here is the
@@ -142,6 +144,8 @@ struct GtkShell {
     static void on_page_request(WebKitURISchemeRequest* request, GtkShell* self);
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, GtkShell* self);
+    static void on_announcement_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                        GtkShell* self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, GtkShell*);
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, GtkShell*);
@@ -301,6 +305,10 @@ WebKitUserContentManager* GtkShell::create_content_manager() {
                                                                            nullptr);
     g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
                      G_CALLBACK(on_bridge_message), this);
+    const std::string announcements(kAnnouncementChannel);
+    webkit_user_content_manager_register_script_message_handler(content, announcements.c_str());
+    g_signal_connect(content, ("script-message-received::" + announcements).c_str(),
+                     G_CALLBACK(on_announcement_message), this);
     WebKitUserScript* bridge =
         webkit_user_script_new(context.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -317,6 +325,7 @@ void GtkShell::create_main_window() {
     main_window = gtk_application_window_new(application.get());
     gtk_widget_set_name(main_window, std::string(description.label).c_str());
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
+    prepare_screen_reader_announcements(GTK_WINDOW(main_window));
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
 #ifdef HOLLOWGATE_TEST_PROBE
     watch_window_style(main_window);
@@ -415,6 +424,18 @@ gboolean GtkShell::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
 }
 
+void GtkShell::on_announcement_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                       GtkShell* self) {
+    if (!is_own_page(webkit_web_view_get_uri(self->web_view))) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    // A reader says a name up to its first NUL: what follows it is not told.
+    const std::string_view text(data ? data : "", size);
+    announce_to_screen_readers(self->main_window, text.substr(0, text.find('\0')));
+}
+
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, GtkShell*) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -479,11 +500,18 @@ int GtkShell::on_display_lost(Display*) {
 
 std::string shell_bridge_script() {
     return "(() => {\n"
-           "  const channel = window.webkit.messageHandlers." +
+           "  const handlers = window.webkit.messageHandlers;\n"
+           "  const channel = handlers." +
            std::string(kBridgeChannel) +
            ";\n"
+           "  const announcements = handlers." +
+           std::string(kAnnouncementChannel) +
+           ";\n"
            "  Object.defineProperty(window, \"hostBridge\", {\n"
-           "    value: Object.freeze({ invoke: (name) => channel.postMessage(String(name)) }),\n"
+           "    value: Object.freeze({\n"
+           "      invoke: (name) => channel.postMessage(String(name)),\n"
+           "      announce: (text) => announcements.postMessage(String(text)),\n"
+           "    }),\n"
            "  });\n"
            "})();\n";
 }

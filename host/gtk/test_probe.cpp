@@ -162,13 +162,15 @@ constexpr const char* kLeaveScript = R"(((address) => window.addEventListener("l
 }))
 )";
 
-// A page from elsewhere, let in past the host's guard, asks the host to end
-// the program and reports the answer: {"foreignBridge": …}.
+// A page from elsewhere, let in past the host's guard, asks the host to tell
+// screen readers "elsewhere speaks" and to end the program, and reports the
+// answer: {"foreignBridge": …}.
 constexpr const char* kForeignAddress = "http://elsewhere.test/";
 constexpr const char* kForeignPage = R"(<!DOCTYPE html>
 <title>elsewhere</title>
 <script>
   const post = (message) => window.webkit.messageHandlers.testProbe.postMessage(message);
+  window.hostBridge.announce("elsewhere speaks");
   window.hostBridge.invoke("exit_app").then(
     () => post({ foreignBridge: "answered" }),
     (error) => post({ foreignBridge: `refused: ${error.message}` }));

@@ -101,11 +101,16 @@ export async function openConsole(browser, options = {}) {
   if (options.bridge) {
     await page.addInitScript((mode) => {
       window.invokedCommands = [];
+      window.announcements = [];
       window.hostBridge = {
         invoke(name) {
           window.invokedCommands.push(name);
           if (mode === "hangs" && name === "exit_app") return new Promise(() => {});
           return Promise.reject(new Error(`Command ${name} not found`));
+        },
+        announce(text) {
+          if (mode === "rejects") throw new Error("the host is gone");
+          window.announcements.push(text);
         },
       };
     }, options.bridge);

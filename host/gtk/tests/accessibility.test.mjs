@@ -4,12 +4,13 @@
 // and each picture as one image.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
 import { DesktopSession, waitFor } from "./desktop-session.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
+const LISTENER = new URL("./listen_announcements.py", import.meta.url).pathname;
 
 describe("the game through the accessibility bus", () => {
   let session;
@@ -20,6 +21,27 @@ describe("the game through the accessibility bus", () => {
   async function readOut() {
     const { stdout } = await run("/usr/bin/python3", [READER, "HollowgateDOS"], { env: session.env, timeout: 30000 });
     return JSON.parse(stdout);
+  }
+
+  /** Starts listening for what the game's window tells screen readers: { listener, told, awaitTold(what, check) }. */
+  async function listenForAnnouncements() {
+    const listener = spawn("/usr/bin/python3", [LISTENER, "HollowgateDOS"], { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
+    const told = [];
+    let listening = false;
+    let partial = "";
+    listener.stdout.setEncoding("utf8");
+    listener.stdout.on("data", (chunk) => {
+      const lines = (partial + chunk).split("\n");
+      partial = lines.pop();
+      for (const line of lines) {
+        const name = JSON.parse(line);
+        if (name === null) listening = true;
+        else told.push(name);
+      }
+    });
+    const awaitTold = (what, check) => waitFor(() => told.some(check), { what, seen: () => JSON.stringify(told) });
+    await waitFor(() => listening, { what: "the listener" });
+    return { listener, told, awaitTold };
   }
 
   test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
@@ -47,5 +69,46 @@ describe("the game through the accessibility bus", () => {
 
     for (const line of ["exit", "shutdown"]) await session.type(line);
     assert.equal((await game.end()).code, 0, game.describe());
+  });
+
+  test("tells screen readers each answer, a picture by its description and a new prompt, through the window's accessible name; its title stays", async () => {
+    const { listener, told, awaitTold } = await listenForAnnouncements();
+    try {
+      const game = await session.startGame({ NO_AT_BRIDGE: undefined });
+      await awaitTold("the banner", (name) => name === "HollowgateDOS\nType 'help' to get assistance.");
+
+      await session.command(game, "help");
+      await awaitTold("help's answer", (name) => /^cd <folder name>$/m.test(name) && /^shutdown$/m.test(name));
+      await session.command(game, "browser");
+      await awaitTold("the sites, then the new prompt", (name) => name.startsWith("Recommend Websites\n") && name.endsWith("\nweb://"));
+      await session.command(game, "brw.deepwhale.nook");
+      await awaitTold("the whale by its description", (name) => name.startsWith("picture of a whale"));
+      await awaitTold("the whale's name", (name) => name.includes("it's name is emma"));
+      assert.ok(!told.some((name) => /[\uFF00-\uFFEF]/.test(name)), "no full-width cell is told");
+      assert.ok(!told.some((name) => /C:\\>help|web:\/\/brw/.test(name)), "no echo is told");
+      assert.equal((await session.windows()).length, 1, "the window keeps its title");
+
+      for (const line of ["exit", "shutdown"]) await session.type(line);
+      assert.equal((await game.end()).code, 0, game.describe());
+      await awaitTold("the farewell", (name) => name.startsWith("Shutting down..."));
+    } finally {
+      listener.kill();
+    }
+  });
+
+  test("a page from elsewhere, let past the navigation guard, tells screen readers nothing", async () => {
+    const { listener, told } = await listenForAnnouncements();
+    try {
+      const game = session.launch({ NO_AT_BRIDGE: undefined, HOLLOWGATE_PROBE_FOREIGN_PAGE: "1" });
+      const answer = await waitFor(() => game.foreignBridge, { what: "the bridge's answer to a page from elsewhere", seen: () => game.describe() });
+      assert.equal(answer, "refused: host commands are not available to this page");
+      // The announcement was sent before the command the host has answered.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.ok(!told.includes("elsewhere speaks"), JSON.stringify(told));
+      await session.x("wmctrl", "-c", "hollowgatedos");
+      assert.equal((await game.end()).code, 0, game.describe());
+    } finally {
+      listener.kill();
+    }
   });
 });
