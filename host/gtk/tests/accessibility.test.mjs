@@ -6,7 +6,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { DesktopSession, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, eachLine, waitFor } from "./desktop-session.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
@@ -28,16 +28,10 @@ describe("the game through the accessibility bus", () => {
     const listener = spawn("/usr/bin/python3", [LISTENER, "HollowgateDOS"], { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
     const told = [];
     let listening = false;
-    let partial = "";
-    listener.stdout.setEncoding("utf8");
-    listener.stdout.on("data", (chunk) => {
-      const lines = (partial + chunk).split("\n");
-      partial = lines.pop();
-      for (const line of lines) {
-        const name = JSON.parse(line);
-        if (name === null) listening = true;
-        else told.push(name);
-      }
+    eachLine(listener.stdout, (line) => {
+      const name = JSON.parse(line);
+      if (name === null) listening = true;
+      else told.push(name);
     });
     const awaitTold = (what, check) => waitFor(() => told.some(check), { what, seen: () => JSON.stringify(told) });
     await waitFor(() => listening, { what: "the listener" });

@@ -53,6 +53,17 @@ function readFirstLine(stream) {
   });
 }
 
+/** Calls `handle` with each whole line of text that `stream` gives. */
+export function eachLine(stream, handle) {
+  let partial = "";
+  stream.setEncoding("utf8");
+  stream.on("data", (chunk) => {
+    const lines = (partial + chunk).split("\n");
+    partial = lines.pop();
+    for (const line of lines) handle(line);
+  });
+}
+
 // Every way the program can end, each with how it ends: act(session, game).
 export const WAYS_OUT = [
   { how: "shutdown", status: 0, act: (session, game) => session.leaveSite(game).then(() => session.type("shutdown")) },
@@ -282,37 +293,31 @@ export class Game {
     // A failure's dialog once it is up: { line, window } (the X window's id).
     this.dialog = null;
     this.stderr = "";
-    let partial = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      const pieces = (partial + chunk).split("\n");
-      partial = pieces.pop();
-      for (const piece of pieces) {
-        // Through a terminal, standard error comes this way too.
-        if (terminal && !piece.startsWith("{") && !piece.startsWith('"')) {
-          this.stderr += `${piece.replace(/\r$/, "")}\n`;
-          continue;
-        }
-        const line = JSON.parse(piece.replace(/\r$/, ""));
-        if (typeof line === "string") {
-          this.output.push(line);
-          for (const waiter of this.#lineWaiters.filter(({ text }) => text === line)) waiter.resolve();
-          this.#lineWaiters = this.#lineWaiters.filter(({ text }) => text !== line);
-        }
-        else if (line.faces) this.faces = line;
-        else if (line.viewport) this.viewport = line.viewport;
-        else if ("presented" in line) this.presented.push(line.presented);
-        else if (line.windowStyle) this.windowStyle = line.windowStyle;
-        else if (line.reach) this.reach = line.reach;
-        else if (line.leave) this.leave = line.leave;
-        else if ("foreignBridge" in line) this.foreignBridge = line.foreignBridge;
-        else if (line.answered) this.answered = { at: this.output.length, focused: line.answered.focused };
-        else if (line.probeError) this.probeError = line.probeError;
-        else if (line.dialog) this.dialog = line.dialog;
-        else {
-          this.pictures.push(line);
-          this.output.push(line.picture);
-        }
+    eachLine(child.stdout, (piece) => {
+      // Through a terminal, standard error comes this way too.
+      if (terminal && !piece.startsWith("{") && !piece.startsWith('"')) {
+        this.stderr += `${piece.replace(/\r$/, "")}\n`;
+        return;
+      }
+      const line = JSON.parse(piece.replace(/\r$/, ""));
+      if (typeof line === "string") {
+        this.output.push(line);
+        for (const waiter of this.#lineWaiters.filter(({ text }) => text === line)) waiter.resolve();
+        this.#lineWaiters = this.#lineWaiters.filter(({ text }) => text !== line);
+      }
+      else if (line.faces) this.faces = line;
+      else if (line.viewport) this.viewport = line.viewport;
+      else if ("presented" in line) this.presented.push(line.presented);
+      else if (line.windowStyle) this.windowStyle = line.windowStyle;
+      else if (line.reach) this.reach = line.reach;
+      else if (line.leave) this.leave = line.leave;
+      else if ("foreignBridge" in line) this.foreignBridge = line.foreignBridge;
+      else if (line.answered) this.answered = { at: this.output.length, focused: line.answered.focused };
+      else if (line.probeError) this.probeError = line.probeError;
+      else if (line.dialog) this.dialog = line.dialog;
+      else {
+        this.pictures.push(line);
+        this.output.push(line.picture);
       }
     });
     child.stderr.setEncoding("utf8");
