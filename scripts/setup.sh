@@ -20,6 +20,8 @@ packages=(
   # screenshots and what the program redraws, package checks
   chromium xvfb openbox xdotool x11-utils x11-xkb-utils wmctrl dbus dbus-x11 xauth imagemagick weston libxdamage-dev
   at-spi2-core python3-pyatspi
+  # the screen reader a blind player plays with
+  orca
   dpkg-dev desktop-file-utils appstream lintian
   # a Debian 13 tree to install and play the package in
   debootstrap
