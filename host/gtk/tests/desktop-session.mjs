@@ -769,21 +769,32 @@ export class DesktopSession {
   async waitUntilInputReady(game) {
     // Right of the caret's columns: the character's strokes.
     const typed = (cell) => cell.some((value, i) => i % INPUT_CELL.width >= 3 && value > 150);
+    // A slow page (one run emulated) shows a key long after it is sent:
+    // each key is looked for a while before the next is sent, or keys sent
+    // meanwhile would reach the line after it was seen to be ready.
+    const settle = Math.max(500, this.patience / 60);
+    const seenWithin = (check) =>
+      waitFor(async () => check(await this.#firstInputCell()), { interval: 50, timeout: settle }).then(() => true, () => false);
     await waitFor(async () => {
       await this.x("xdotool", "key", "x");
-      return typed(await this.#firstInputCell());
+      return seenWithin(typed);
     }, { interval: 0, timeout: this.patience, what: "a typed character in the input line", seen: () => game.describe() });
     await this.waitForVisibleLines(BANNER.filter(Boolean).length, game);
     // Selected, the cell is lit all over (the selection's ground is grey on
     // the black page), not only where the character's strokes are.
     const selected = (cell) => cell.filter((value) => value > 50).length > cell.length / 2;
+    const ready = (cell) => selected(cell) || !typed(cell);
     // Typed again and again, it may stand there more than once: it is taken
     // away a key at a time until the line shows none. Selected meanwhile,
-    // the line is ready too: the next key replaces what it holds.
+    // the line is ready too: the next key replaces what it holds. Ready only
+    // once it stays so for a while: a key still on its way would change it.
     await waitFor(async () => {
-      const cell = await this.#firstInputCell();
-      if (selected(cell) || !typed(cell)) return true;
+      if (ready(await this.#firstInputCell())) {
+        await sleep(settle);
+        if (ready(await this.#firstInputCell())) return true;
+      }
       await this.x("xdotool", "key", "BackSpace");
+      await seenWithin((cell) => !typed(cell) || selected(cell));
       return false;
     }, { interval: 0, timeout: this.patience, what: "the input line emptied or selected", seen: () => game.describe() });
   }
