@@ -108,6 +108,14 @@ void fail_if_running_copy_hangs() {
     }
 }
 
+// A script message's text, taken as bytes: a NUL inside it stays.
+std::string script_message_text(JSCValue* value) {
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data ? data : "", size);
+}
+
 bool is_own_page(const gchar* uri) {
     return uri && std::string_view(uri).starts_with(std::string(kPageOrigin) + "/");
 }
@@ -411,11 +419,8 @@ void GtkShell::on_page_request(WebKitURISchemeRequest* request, GtkShell* self) 
 
 gboolean GtkShell::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, GtkShell* self) {
-    // Taken as bytes, so a name with a NUL in it is compared whole.
-    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    const std::string name(data ? data : "", size);
+    // A name with a NUL in it is compared whole.
+    const std::string name = script_message_text(value);
     // Only the game's own page may send host commands.
     const std::string rejection = is_own_page(webkit_web_view_get_uri(self->web_view))
                                       ? run_page_command(name)
@@ -427,13 +432,10 @@ gboolean GtkShell::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 void GtkShell::on_announcement_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                        GtkShell* self) {
     if (!is_own_page(webkit_web_view_get_uri(self->web_view))) return;
-    JSCValue* value = webkit_javascript_result_get_js_value(message);
-    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    const std::string text = script_message_text(webkit_javascript_result_get_js_value(message));
     // A reader says a name up to its first NUL: what follows it is not told.
-    const std::string_view text(data ? data : "", size);
-    announce_to_screen_readers(self->main_window, text.substr(0, text.find('\0')));
+    announce_to_screen_readers(self->main_window,
+                               std::string_view(text).substr(0, text.find('\0')));
 }
 
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

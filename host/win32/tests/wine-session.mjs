@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { startDisplay, startWindowManager, waitFor } from "../../gtk/tests/desktop-session.mjs";
+import { eachLine, startDisplay, startWindowManager, waitFor } from "../../gtk/tests/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;
@@ -43,18 +43,13 @@ export class WineGame {
     this.forwarded = [];
     this.dpi = null;  // { window, awareness } of the main window, once it exists
     this.stderr = "";
-    let partial = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      const pieces = (partial + chunk).split(/\r?\n/);
-      partial = pieces.pop();
-      this.lines.push(...pieces);
-      for (const piece of pieces) {
-        if (!piece.startsWith("{")) continue;
-        const report = JSON.parse(piece);
-        if (report.forwarded) this.forwarded.push(report.forwarded);
-        if (report.dpi) this.dpi = report.dpi;
-      }
+    eachLine(child.stdout, (text) => {
+      const line = text.replace(/\r$/, "");
+      this.lines.push(line);
+      if (!line.startsWith("{")) return;
+      const report = JSON.parse(line);
+      if (report.forwarded) this.forwarded.push(report.forwarded);
+      if (report.dpi) this.dpi = report.dpi;
     });
     child.stderr.setEncoding("utf8");
     child.stderr.on("data", (chunk) => (this.stderr += chunk));
