@@ -103,7 +103,7 @@ describe("the console read aloud", () => {
     await game.close();
   });
 
-  test("each answer reaches the host as one announcement once the printer is quiet: without the echo, a picture by its description, a new prompt last", async () => {
+  test("each answer reaches the host as one announcement once the printer is quiet: without the echo, a picture by its description within it, a new prompt last", async () => {
     const game = await bootConsole(browser, { bridge: "records" });
     const announcements = () => game.page.evaluate(() => window.announcements);
     assert.deepEqual(await announcements(), ["HollowgateDOS\nType 'help' to get assistance."]);
@@ -122,9 +122,12 @@ describe("the console read aloud", () => {
     assert.deepEqual([browsing[0], browsing.at(-1)], ["Recommend Websites", "web://"]);
     assert.ok(browsing.includes("brw.deepwhale.nook"), browsing.join("|"));
 
+    // A picture's lines are printed too: the answer is told once, after them.
     const before = (await announcements()).length;
     await game.command("brw.deepwhale.nook");
-    const whale = (await announcements()).slice(before).join("\n");
+    const told = (await announcements()).slice(before);
+    assert.equal(told.length, 1, JSON.stringify(told));
+    const whale = told[0];
     assert.match(whale, /^picture of a whale\n/m);
     assert.match(whale, /it's name is emma/);
     assert.doesNotMatch(whale, /[\u3000-\u303F\uFF00-\uFFEF]/, "no full-width cell is told");

@@ -42,10 +42,10 @@ export class DebianTree {
     return (await this.run("dpkg-query", "--show", "--showformat=${Version}", "hollowgatedos")).stdout;
   }
 
-  /** Starts the installed game in `session` as the tree's player; resolves to its Game. */
-  launchInstalled(session, userNamespaces = true) {
+  /** Starts the installed game in `session` as the tree's player, with `env` added; resolves to its Game. */
+  launchInstalled(session, userNamespaces = true, env = {}) {
     const { uid, gid } = this.user;
-    return session.launch({}, {
+    return session.launch(env, {
       program: ENTER,
       args: [this.path, "setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups", INSTALLED_PROGRAM],
       userNamespaces,

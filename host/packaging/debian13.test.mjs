@@ -2,18 +2,21 @@
 // AppArmor 4), in a tree that scripts/debian13/make-tree.sh makes: installed
 // with the tree's apt, played by an ordinary user in a virtual desktop of this
 // machine with and without user namespaces, updated to a later version,
-// given a record from this machine's older engine, purged, and installed
-// before AppArmor. Needs root.
+// given a record from this machine's older engine, played by ear with its
+// Orca, purged, and installed before AppArmor. Needs root.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
-import { SANDBOX_OFF } from "../gtk/tests/desktop-session.mjs";
+import { SANDBOX_OFF, waitFor } from "../gtk/tests/desktop-session.mjs";
+import { PLAY, bannerAt, assertNoEchoNorPictureCells, findAnswers, keepSpeechServerOut, utterances } from "../gtk/tests/orca.mjs";
 import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
+const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
+const READER = new URL("../gtk/tests/read_accessibility.py", import.meta.url).pathname;
 const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
@@ -105,6 +108,74 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
       });
     });
   }
+
+  // Orca 48 may read the page (browse mode) from the start or from the first
+  // answer on, where letters are its own keys; a player then presses Orca+A
+  // twice (Orca: Insert), as the README tells, which keeps Orca in focus mode
+  // whichever it was in. Here the player does so after the banner and after
+  // the first answer.
+  test("played by ear with its Orca, started before the game as a blind player starts it: with focus mode made sticky, every answer is said", async () => {
+    const { uid, gid, home } = tree.user;
+    keepSpeechServerOut(join(TREE, home));
+    await run("chown", ["-R", `${uid}:${gid}`, join(TREE, home, ".local")]);
+    // The tree's /tmp is this machine's.
+    const folder = mkdtempSync("/tmp/hollowgate-orca-");
+    chmodSync(folder, 0o777);
+    const debugFile = join(folder, "orca.debug");
+    try {
+      await tree.withSession(async (session) => {
+        const env = { ...session.env, HOME: home };
+        delete env.NO_AT_BRIDGE;
+        const asPlayer = [TREE, "setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
+        const orca = spawn(ENTER, [...asPlayer, "orca", "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
+        const orcaEnded = new Promise((resolve) => orca.on("exit", resolve));
+        try {
+          await waitFor(
+            async () => {
+              // The player's accessibility bus lets the player in.
+              const reader = [`--reuid=${uid}`, `--regid=${gid}`, "--init-groups", "/usr/bin/python3", READER, "HollowgateDOS"];
+              const { stdout } = await run("setpriv", reader, { env: { ...session.env, HOME: home }, timeout: 30000 });
+              return JSON.parse(stdout).applications.includes("orca");
+            },
+            { what: "Orca on the accessibility bus", timeout: 60000 },
+          );
+          const game = tree.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
+          // Orca writes its debug file a block at a time, so what it says is
+          // read once it has ended; the player keeps a listener's pace.
+          const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+          const keepFocusMode = async () => {
+            await session.x("xdotool", "key", "--delay", "150", "Insert+a", "Insert+a");
+            await listen(2000);
+          };
+          await listen(8000);
+          await keepFocusMode();
+          for (const [n, { typed }] of PLAY.entries()) {
+            await session.type(typed);
+            if (typed !== "shutdown") await listen(4000);
+            if (n === 0) await keepFocusMode();
+          }
+          assert.equal((await game.end({ timeout: tree.patience })).code, 0, game.describe());
+        } finally {
+          // Orca writes the rest of its debug file on its way out.
+          orca.kill("SIGINT");
+          await Promise.race([orcaEnded, new Promise((resolve) => setTimeout(resolve, 10000))]);
+          orca.kill("SIGKILL");
+        }
+      });
+      const said = utterances(debugFile);
+      const heard = JSON.stringify(said);
+      const banner = bannerAt(said);
+      assert.ok(banner >= 0, `the banner: ${heard}`);
+      const sticky = said.lastIndexOf("Focus mode is sticky.");
+      assert.ok(sticky > banner, `focus mode made sticky: ${heard}`);
+      assert.ok(!said.slice(sticky).includes("Browse mode"), `no browse mode after: ${heard}`);
+      const { missing } = findAnswers(said, PLAY, banner);
+      assert.equal(missing, undefined, `${missing}: ${heard}`);
+      assertNoEchoNorPictureCells(said);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
 
   test("a later version installed over it with apt keeps the player's record and the site's additions, and places its own profile", async () => {
     await tree.withSession(async (session) => {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes a Debian 13 tree from Debian's archive, kept between runs in
 # $HOLLOWGATE_DEBIAN13_TREE (/var/cache/hollowgatedos-test/debian13 unless
-# set), brings its package lists up to date and installs AppArmor's tools in
-# it, so that the built package can be installed and played there as on
-# Debian 12. Run as root. Where no tree can be had (no debootstrap, Debian's
+# set), brings its package lists up to date and installs AppArmor's tools and
+# Orca in it, so that the built package can be installed and played there, by
+# sight and by ear, as on Debian 12. Run as root. Where no tree can be had (no debootstrap, Debian's
 # archive out of reach), it says so in one line and ends with status 75.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -33,8 +33,10 @@ in_tree() {
   DEBIAN_FRONTEND=noninteractive scripts/enter-tree.sh "$tree" "$@"
 }
 in_tree apt-get update -q >"$log" 2>&1 || cannot "its package lists cannot be fetched from $mirror ($(tail -n 1 "$log"))"
-# AppArmor 4's parser, which the package's scripts ask whether it reads the profile.
-in_tree apt-get install -y -q --no-install-recommends apparmor >"$log" 2>&1 || {
+# AppArmor 4's parser, which the package's scripts ask whether it reads the
+# profile; Orca, which plays the game by ear there (with the keyboard tools
+# it reads the keyboard's layout with).
+in_tree apt-get install -y -q --no-install-recommends apparmor orca x11-xkb-utils >"$log" 2>&1 || {
   cat "$log" >&2
   exit 1
 }

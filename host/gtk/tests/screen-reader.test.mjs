@@ -1,39 +1,17 @@
-// The game played by ear, with Orca (the desktop's screen reader) running as
-// a blind player runs it. What Orca says is read from its own debug file,
-// which records every utterance also where no synthesizer runs: its speech
-// server is kept out (it hangs without a sound device), through a module of
-// that name in Orca's preferences folder, which Orca searches first.
+// The game played by ear, with this machine's Orca running as a blind player
+// runs it.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession, waitFor } from "./desktop-session.mjs";
+import { PLAY, bannerAt, assertNoEchoNorPictureCells, findAnswers, keepSpeechServerOut, utterances } from "./orca.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
-
-// Each line typed, and what Orca must say of its answer, in this order.
-const PLAY = [
-  { typed: "help", said: ["cd <folder name>", "dir", "reboot", "shutdown"] },
-  { typed: "dir", said: ["\\DOS", "browser.EXE", "config.SYS"] },
-  { typed: "xyz", said: ["Unknown command. Type 'help' to get assistance."] },
-  { typed: "xyz", said: ["Unknown command. Type 'help' to get assistance."] },
-  { typed: "browser", said: ["Recommend Websites", "brw.deepwhale.nook", "web://"] },
-  { typed: "brw.deepwhale.nook", said: ["picture of a whale", "it's name is emma"] },
-  { typed: "brw.viraruzavi.nook", said: ["picture of the viraruzavi's face", "execute:"] },
-  { typed: "exit", said: ["web://"] },
-  { typed: "exit", said: ["C:\\>"] },
-  { typed: "shutdown", said: ["Shutting down..."] },
-];
-
-/** Orca's utterances in its debug file, in order, each line of one as a line. */
-function utterances(debugFile) {
-  const text = readFileSync(debugFile, "utf8");
-  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
-}
 
 describe("the game played with Orca", () => {
   let session;
@@ -41,9 +19,7 @@ describe("the game played with Orca", () => {
   before(async () => {
     session = await DesktopSession.start();
     home = mkdtempSync(join(tmpdir(), "hollowgate-orca-"));
-    const speechServer = join(home, ".local/share/orca/speechd");
-    mkdirSync(speechServer, { recursive: true });
-    writeFileSync(join(speechServer, "__init__.py"), "raise ImportError('no speech server in the tests')\n");
+    keepSpeechServerOut(home);
   });
   after(async () => {
     await session?.stop();
@@ -77,18 +53,10 @@ describe("the game played with Orca", () => {
 
     const said = utterances(debugFile);
     const heard = JSON.stringify(said);
-    let at = said.findIndex((utterance) => utterance === "HollowgateDOS\nType 'help' to get assistance.");
-    assert.ok(at >= 0, `the banner: ${heard}`);
-    // Each answer is told after the one before; its words in order, in one
-    // utterance or in several.
-    for (const { typed, said: words } of PLAY) {
-      words.forEach((word, n) => {
-        const next = said.findIndex((utterance, index) => (n === 0 ? index > at : index >= at) && utterance.includes(word));
-        assert.ok(next >= 0, `after ${JSON.stringify(typed)}, ${JSON.stringify(word)}: ${heard}`);
-        at = next;
-      });
-    }
-    assert.ok(!said.some((utterance) => /[\uFF00-\uFFEF]/.test(utterance)), `no full-width cell: ${heard}`);
-    assert.ok(!said.some((utterance) => /C:\\>help|web:\/\/brw/.test(utterance)), `no echo: ${heard}`);
+    const banner = bannerAt(said);
+    assert.ok(banner >= 0, `the banner: ${heard}`);
+    const { missing } = findAnswers(said, PLAY, banner);
+    assert.equal(missing, undefined, `${missing}: ${heard}`);
+    assertNoEchoNorPictureCells(said);
   });
 });

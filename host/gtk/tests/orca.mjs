@@ -1,0 +1,79 @@
+// The game played by ear with Orca, the desktop's screen reader: what Orca
+// says is read from its own debug file, which records every utterance also
+// where no synthesizer runs. Its speech server is kept out (it hangs without
+// a sound device) through a module of that name in Orca's preferences
+// folder, which Orca searches first.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { BANNER } from "./desktop-session.mjs";
+
+// Each line typed, and what Orca must say of its answer, in this order.
+export const PLAY = [
+  { typed: "help", said: ["cd <folder name>", "dir", "reboot", "shutdown"] },
+  { typed: "dir", said: ["\\DOS", "browser.EXE", "config.SYS"] },
+  { typed: "xyz", said: ["Unknown command. Type 'help' to get assistance."] },
+  { typed: "xyz", said: ["Unknown command. Type 'help' to get assistance."] },
+  { typed: "browser", said: ["Recommend Websites", "brw.deepwhale.nook", "web://"] },
+  { typed: "brw.deepwhale.nook", said: ["picture of a whale", "it's name is emma"] },
+  { typed: "brw.viraruzavi.nook", said: ["picture of the viraruzavi's face", "execute:"] },
+  { typed: "exit", said: ["web://"] },
+  { typed: "exit", said: ["C:\\>"] },
+  { typed: "shutdown", said: ["Shutting down..."] },
+];
+
+// Told as one message, without its empty lines.
+const TOLD_BANNER = BANNER.filter(Boolean).join("\n");
+
+/** Where the banner is said (Orca 48 may add the window's role to it), or -1. */
+export function bannerAt(said) {
+  return said.findIndex((utterance) => utterance.startsWith(TOLD_BANNER));
+}
+
+/** Keeps Orca's speech server out for the player whose home is `home`. */
+export function keepSpeechServerOut(home) {
+  const speechServer = join(home, ".local/share/orca/speechd");
+  mkdirSync(speechServer, { recursive: true });
+  writeFileSync(join(speechServer, "__init__.py"), "raise ImportError('no speech server in the tests')\n");
+}
+
+/** Orca's utterances in its debug file, in order, each line of one as a line. */
+export function utterances(debugFile) {
+  let text;
+  try {
+    text = readFileSync(debugFile, "utf8");
+  } catch {
+    return [];
+  }
+  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+}
+
+/**
+ * Where the words of `play`'s answers are said, in order, after the utterance
+ * at index `from`: each answer after the one before, its words in order, in
+ * one utterance or in several. Returns the index of the last one, or -1 with
+ * what was missing.
+ */
+export function findAnswers(said, play, from) {
+  let at = from;
+  for (const { typed, said: words } of play) {
+    for (const [n, word] of words.entries()) {
+      const next = said.findIndex((utterance, index) => (n === 0 ? index > at : index >= at) && utterance.includes(word));
+      if (next < 0) return { at: -1, missing: `after ${JSON.stringify(typed)}, ${JSON.stringify(word)}` };
+      at = next;
+    }
+  }
+  return { at };
+}
+
+// The document's title, which Orca 48 says with the document, holds
+// full-width brackets of its own.
+const TITLE = "HollowgateDOS（伪 DOS 页面示例）";
+
+/** The checks every play by ear ends with: no picture's characters, no echo. */
+export function assertNoEchoNorPictureCells(said) {
+  const heard = JSON.stringify(said);
+  const cells = said.filter((utterance) => /[\u3000\uFF00-\uFFEF]/.test(utterance.replace(TITLE, "")));
+  assert.deepEqual(cells, [], `no full-width cell: ${heard}`);
+  assert.ok(!said.some((utterance) => /C:\\>help|web:\/\/brw/.test(utterance)), `no echo: ${heard}`);
+}
