@@ -6,12 +6,12 @@
 // Orca, purged, and installed before AppArmor. Needs root.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn } from "node:child_process";
+import { execFile } from "node:child_process";
 import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
-import { SANDBOX_OFF, waitFor } from "../gtk/tests/desktop-session.mjs";
-import { PLAY, bannerAt, assertNoEchoNorPictureCells, findAnswers, keepSpeechServerOut, utterances } from "../gtk/tests/orca.mjs";
+import { SANDBOX_OFF } from "../gtk/tests/desktop-session.mjs";
+import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "../gtk/tests/orca.mjs";
 import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
@@ -123,22 +123,19 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     chmodSync(folder, 0o777);
     const debugFile = join(folder, "orca.debug");
     try {
+      let said;
       await tree.withSession(async (session) => {
         const env = { ...session.env, HOME: home };
         delete env.NO_AT_BRIDGE;
-        const asPlayer = [TREE, "setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
-        const orca = spawn(ENTER, [...asPlayer, "orca", "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
-        const orcaEnded = new Promise((resolve) => orca.on("exit", resolve));
-        try {
-          await waitFor(
-            async () => {
-              // The player's accessibility bus lets the player in.
-              const reader = [`--reuid=${uid}`, `--regid=${gid}`, "--init-groups", "/usr/bin/python3", READER, "HollowgateDOS"];
-              const { stdout } = await run("setpriv", reader, { env: { ...session.env, HOME: home }, timeout: 30000 });
-              return JSON.parse(stdout).applications.includes("orca");
-            },
-            { what: "Orca on the accessibility bus", timeout: 60000 },
-          );
+        const asPlayer = [`--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
+        // The player's accessibility bus lets the player in.
+        const onBus = async () => {
+          const reader = [...asPlayer, "/usr/bin/python3", READER, "HollowgateDOS"];
+          const { stdout } = await run("setpriv", reader, { env: { ...session.env, HOME: home }, timeout: 30000 });
+          return JSON.parse(stdout).applications.includes("orca");
+        };
+        const command = [ENTER, TREE, "setpriv", ...asPlayer, "orca"];
+        said = await playWithOrca({ command, env, debugFile, onBus }, async () => {
           const game = tree.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
           // Orca writes its debug file a block at a time, so what it says is
           // read once it has ended; the player keeps a listener's pace.
@@ -155,23 +152,13 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
             if (n === 0) await keepFocusMode();
           }
           assert.equal((await game.end({ timeout: tree.patience })).code, 0, game.describe());
-        } finally {
-          // Orca writes the rest of its debug file on its way out.
-          orca.kill("SIGINT");
-          await Promise.race([orcaEnded, new Promise((resolve) => setTimeout(resolve, 10000))]);
-          orca.kill("SIGKILL");
-        }
+        });
       });
-      const said = utterances(debugFile);
       const heard = JSON.stringify(said);
-      const banner = bannerAt(said);
-      assert.ok(banner >= 0, `the banner: ${heard}`);
+      const banner = assertEveryAnswerTold(said);
       const sticky = said.lastIndexOf("Focus mode is sticky.");
       assert.ok(sticky > banner, `focus mode made sticky: ${heard}`);
       assert.ok(!said.slice(sticky).includes("Browse mode"), `no browse mode after: ${heard}`);
-      const { missing } = findAnswers(said, PLAY, banner);
-      assert.equal(missing, undefined, `${missing}: ${heard}`);
-      assertNoEchoNorPictureCells(said);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

@@ -4,9 +4,10 @@
 // a sound device) through a module of that name in Orca's preferences
 // folder, which Orca searches first.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { BANNER } from "./desktop-session.mjs";
+import { BANNER, waitFor } from "./desktop-session.mjs";
 
 // Each line typed, and what Orca must say of its answer, in this order.
 export const PLAY = [
@@ -26,7 +27,7 @@ export const PLAY = [
 const TOLD_BANNER = BANNER.filter(Boolean).join("\n");
 
 /** Where the banner is said (Orca 48 may add the window's role to it), or -1. */
-export function bannerAt(said) {
+function bannerAt(said) {
   return said.findIndex((utterance) => utterance.startsWith(TOLD_BANNER));
 }
 
@@ -37,8 +38,43 @@ export function keepSpeechServerOut(home) {
   writeFileSync(join(speechServer, "__init__.py"), "raise ImportError('no speech server in the tests')\n");
 }
 
+/**
+ * Starts Orca through `command` (a program and its first arguments, Orca's
+ * own come after), waits until `onBus()` finds it on the accessibility bus,
+ * runs `play`, and stops Orca, which writes the rest of its debug file on its
+ * way out. Resolves to what Orca said.
+ */
+export async function playWithOrca({ command, env, debugFile, onBus }, play) {
+  const [program, ...args] = command;
+  const orca = spawn(program, [...args, "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
+  const ended = new Promise((resolve) => orca.on("exit", resolve));
+  try {
+    await waitFor(onBus, { what: "Orca on the accessibility bus", timeout: 60000 });
+    await play();
+  } finally {
+    orca.kill("SIGINT");
+    await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    orca.kill("SIGKILL");
+  }
+  return utterances(debugFile);
+}
+
+/**
+ * Checks that Orca said the banner, then every answer of PLAY in order, and
+ * neither the echo nor a picture's characters; returns where the banner is.
+ */
+export function assertEveryAnswerTold(said) {
+  const heard = JSON.stringify(said);
+  const banner = bannerAt(said);
+  assert.ok(banner >= 0, `the banner: ${heard}`);
+  const { missing } = findAnswers(said, PLAY, banner);
+  assert.equal(missing, undefined, `${missing}: ${heard}`);
+  assertNoEchoNorPictureCells(said);
+  return banner;
+}
+
 /** Orca's utterances in its debug file, in order, each line of one as a line. */
-export function utterances(debugFile) {
+function utterances(debugFile) {
   let text;
   try {
     text = readFileSync(debugFile, "utf8");
@@ -54,7 +90,7 @@ export function utterances(debugFile) {
  * one utterance or in several. Returns the index of the last one, or -1 with
  * what was missing.
  */
-export function findAnswers(said, play, from) {
+function findAnswers(said, play, from) {
   let at = from;
   for (const { typed, said: words } of play) {
     for (const [n, word] of words.entries()) {
@@ -71,7 +107,7 @@ export function findAnswers(said, play, from) {
 const TITLE = "HollowgateDOS（伪 DOS 页面示例）";
 
 /** The checks every play by ear ends with: no picture's characters, no echo. */
-export function assertNoEchoNorPictureCells(said) {
+function assertNoEchoNorPictureCells(said) {
   const heard = JSON.stringify(said);
   const cells = said.filter((utterance) => /[\u3000\uFF00-\uFFEF]/.test(utterance.replace(TITLE, "")));
   assert.deepEqual(cells, [], `no full-width cell: ${heard}`);
