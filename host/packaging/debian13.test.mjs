@@ -16,7 +16,6 @@ import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
-const READER = new URL("../gtk/tests/read_accessibility.py", import.meta.url).pathname;
 const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
@@ -127,15 +126,10 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
       await tree.withSession(async (session) => {
         const env = { ...session.env, HOME: home };
         delete env.NO_AT_BRIDGE;
-        const asPlayer = [`--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
-        // The player's accessibility bus lets the player in.
-        const onBus = async () => {
-          const reader = [...asPlayer, "/usr/bin/python3", READER, "HollowgateDOS"];
-          const { stdout } = await run("setpriv", reader, { env: { ...session.env, HOME: home }, timeout: 30000 });
-          return JSON.parse(stdout).applications.includes("orca");
-        };
-        const command = [ENTER, TREE, "setpriv", ...asPlayer, "orca"];
-        said = await playWithOrca({ command, env, debugFile, onBus }, async () => {
+        const asPlayer = ["setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
+        // The player's accessibility bus lets only the player in.
+        const command = [ENTER, TREE, ...asPlayer, "orca"];
+        said = await playWithOrca({ command, env, debugFile, readerAs: asPlayer }, async () => {
           const game = tree.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
           // Orca writes its debug file a block at a time, so what it says is
           // read once it has ended; the player keeps a listener's pace.

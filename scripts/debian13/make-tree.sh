@@ -3,8 +3,9 @@
 # $HOLLOWGATE_DEBIAN13_TREE (/var/cache/hollowgatedos-test/debian13 unless
 # set), brings its package lists up to date and installs AppArmor's tools and
 # Orca in it, so that the built package can be installed and played there, by
-# sight and by ear, as on Debian 12. Run as root. Where no tree can be had (no debootstrap, Debian's
-# archive out of reach), it says so in one line and ends with status 75.
+# sight and by ear, as on Debian 12. Run as root. Where no tree can be had (no
+# debootstrap, Debian's archive out of reach), it says so in one line and ends
+# with status 75.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tree="${HOLLOWGATE_DEBIAN13_TREE:-/var/cache/hollowgatedos-test/debian13}"

@@ -4,10 +4,14 @@
 // a sound device) through a module of that name in Orca's preferences
 // folder, which Orca searches first.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { promisify } from "node:util";
 import { BANNER, waitFor } from "./desktop-session.mjs";
+
+const run = promisify(execFile);
+const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
 
 // Each line typed, and what Orca must say of its answer, in this order.
 export const PLAY = [
@@ -40,14 +44,20 @@ export function keepSpeechServerOut(home) {
 
 /**
  * Starts Orca through `command` (a program and its first arguments, Orca's
- * own come after), waits until `onBus()` finds it on the accessibility bus,
- * runs `play`, and stops Orca, which writes the rest of its debug file on its
- * way out. Resolves to what Orca said.
+ * own come after) with `env`, waits until the accessibility bus, read through
+ * `readerAs` (a command the reader runs under, or none), shows it, runs
+ * `play`, and stops Orca, which writes the rest of its debug file on its way
+ * out. Resolves to what Orca said.
  */
-export async function playWithOrca({ command, env, debugFile, onBus }, play) {
+export async function playWithOrca({ command, env, debugFile, readerAs = [] }, play) {
   const [program, ...args] = command;
   const orca = spawn(program, [...args, "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
   const ended = new Promise((resolve) => orca.on("exit", resolve));
+  const [reader, ...readerArgs] = [...readerAs, "/usr/bin/python3", READER, "HollowgateDOS"];
+  const onBus = async () => {
+    const { stdout } = await run(reader, readerArgs, { env, timeout: 30000 });
+    return JSON.parse(stdout).applications.includes("orca");
+  };
   try {
     await waitFor(onBus, { what: "Orca on the accessibility bus", timeout: 60000 });
     await play();
@@ -67,7 +77,7 @@ export function assertEveryAnswerTold(said) {
   const heard = JSON.stringify(said);
   const banner = bannerAt(said);
   assert.ok(banner >= 0, `the banner: ${heard}`);
-  const { missing } = findAnswers(said, PLAY, banner);
+  const missing = missingAnswer(said, PLAY, banner);
   assert.equal(missing, undefined, `${missing}: ${heard}`);
   assertNoEchoNorPictureCells(said);
   return banner;
@@ -85,21 +95,20 @@ function utterances(debugFile) {
 }
 
 /**
- * Where the words of `play`'s answers are said, in order, after the utterance
- * at index `from`: each answer after the one before, its words in order, in
- * one utterance or in several. Returns the index of the last one, or -1 with
- * what was missing.
+ * The first word of `play`'s answers not said in order after the utterance at
+ * index `from` (each answer after the one before, its words in order, in one
+ * utterance or in several), or undefined where all are.
  */
-function findAnswers(said, play, from) {
+function missingAnswer(said, play, from) {
   let at = from;
   for (const { typed, said: words } of play) {
     for (const [n, word] of words.entries()) {
       const next = said.findIndex((utterance, index) => (n === 0 ? index > at : index >= at) && utterance.includes(word));
-      if (next < 0) return { at: -1, missing: `after ${JSON.stringify(typed)}, ${JSON.stringify(word)}` };
+      if (next < 0) return `after ${JSON.stringify(typed)}, ${JSON.stringify(word)}`;
       at = next;
     }
   }
-  return { at };
+  return undefined;
 }
 
 // The document's title, which Orca 48 says with the document, holds

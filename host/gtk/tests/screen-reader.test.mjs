@@ -2,16 +2,11 @@
 // runs it.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { DesktopSession } from "./desktop-session.mjs";
 import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "./orca.mjs";
-
-const run = promisify(execFile);
-const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
 
 describe("the game played with Orca", () => {
   let session;
@@ -29,11 +24,7 @@ describe("the game played with Orca", () => {
   test("says the banner and every answer as the player types, a picture by its description, a new prompt after its answer, never the echo nor a picture's characters", async () => {
     const env = { ...session.env, HOME: home };
     delete env.NO_AT_BRIDGE;
-    const onBus = async () => {
-      const { stdout } = await run("/usr/bin/python3", [READER, "HollowgateDOS"], { env: session.env, timeout: 30000 });
-      return JSON.parse(stdout).applications.includes("orca");
-    };
-    const said = await playWithOrca({ command: ["orca"], env, debugFile: join(home, "orca.debug"), onBus }, async () => {
+    const said = await playWithOrca({ command: ["orca"], env, debugFile: join(home, "orca.debug") }, async () => {
       const game = await session.startGame({ NO_AT_BRIDGE: undefined });
       // A listener types on once the answer is told, which is 150 ms after
       // its last line (what is typed sooner is told with it, as one answer).
