@@ -53,7 +53,8 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
   const [program, ...args] = command;
   const orca = spawn(program, [...args, "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
   const ended = new Promise((resolve) => orca.on("exit", resolve));
-  const [reader, ...readerArgs] = [...readerAs, "/usr/bin/python3", READER, "HollowgateDOS"];
+  // Handed over as text: the user it runs as may not read this folder.
+  const [reader, ...readerArgs] = [...readerAs, "/usr/bin/python3", "-c", readFileSync(READER, "utf8"), "HollowgateDOS"];
   const onBus = async () => {
     const { stdout } = await run(reader, readerArgs, { env, timeout: 30000 });
     return JSON.parse(stdout).applications.includes("orca");
