@@ -1,7 +1,7 @@
 // The real program as a screen reader meets it, through the desktop's
 // accessibility bus (AT-SPI): the application's name, a log that announces
 // politely, the entry named by the prompt, the page's one landmark and heading,
-// and each picture as one image.
+// each picture as one image, and the entry's focus told before its caret.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
@@ -23,19 +23,25 @@ describe("the game through the accessibility bus", () => {
     return JSON.parse(stdout);
   }
 
-  /** Starts listening for what the game's window tells screen readers: { listener, told, awaitTold(what, check) }. */
+  /**
+   * Starts listening for what the game tells screen readers: { listener,
+   * told (the window's names), entry (its entry's events in order: "focused",
+   * "unfocused", "caret"), awaitTold(what, check) }.
+   */
   async function listenForAnnouncements() {
     const listener = spawn("/usr/bin/python3", [LISTENER, "HollowgateDOS"], { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
     const told = [];
+    const entry = [];
     let listening = false;
     eachLine(listener.stdout, (line) => {
-      const name = JSON.parse(line);
-      if (name === null) listening = true;
-      else told.push(name);
+      const heard = JSON.parse(line);
+      if (heard === null) listening = true;
+      else if (typeof heard === "string") told.push(heard);
+      else entry.push(heard.entry);
     });
     const awaitTold = (what, check) => waitFor(() => told.some(check), { what, seen: () => JSON.stringify(told) });
     await waitFor(() => listening, { what: "the listener" });
-    return { listener, told, awaitTold };
+    return { listener, told, entry, awaitTold };
   }
 
   test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
@@ -85,6 +91,34 @@ describe("the game through the accessibility bus", () => {
       for (const line of ["exit", "shutdown"]) await session.type(line);
       assert.equal((await game.end()).code, 0, game.describe());
       await awaitTold("the farewell", (name) => name.startsWith("Shutting down..."));
+    } finally {
+      listener.kill();
+    }
+  });
+
+  // A reader that first meets the line through a caret move reads the page
+  // instead of the line (Orca 48: browse mode, where letters are its own
+  // keys). The line took the focus before any reader listened; it is told
+  // again at load, or at the first key where the reader came later, and
+  // whenever the window comes back.
+  test("tells screen readers that the line has the focus before they meet its caret: at start and when the window comes back", async () => {
+    const { listener, entry } = await listenForAnnouncements();
+    const focusFirst = (events) => events.indexOf("focused") >= 0 && events.indexOf("focused") < events.indexOf("caret");
+    try {
+      const game = await session.startGame({ NO_AT_BRIDGE: undefined });
+      await session.command(game, "help");
+      assert.ok(focusFirst(entry), JSON.stringify(entry));
+
+      const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
+      session.children.push(message);
+      await waitFor(async () => (await session.activeWindow()) !== game.window, { what: "another window in front" });
+      const away = entry.length;
+      message.kill();
+      await waitFor(async () => (await session.activeWindow()) === game.window, { what: "the game window in front again" });
+      await session.command(game, "dir");
+      assert.ok(focusFirst(entry.slice(away)), JSON.stringify(entry.slice(away)));
+
+      await session.shutDown(game);
     } finally {
       listener.kill();
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Listens on the desktop's accessibility bus (AT-SPI) for what screen
-readers are told without their focus moving: each new accessible name of
-the named application's window, printed as one JSON string a line. Prints
-null first, once it listens.
+readers are told of the named application: each new accessible name of its
+window (told without their focus moving), printed as one JSON string a line,
+and each focus change and caret move of its entries, printed as
+{"entry": "focused" | "unfocused" | "caret"}. Prints null first, once it
+listens.
 
 Usage: listen_announcements.py <application name>
 """
@@ -13,15 +15,27 @@ import pyatspi
 
 
 def main(name):
-    def on_name_changed(event):
+    def of_game(event, role):
         try:
-            told = event.source.getRole() == pyatspi.ROLE_FRAME and event.host_application.name == name
+            return event.source.getRole() == role and event.host_application.name == name
         except Exception:
-            return
-        if told:
+            return False
+
+    def on_name_changed(event):
+        if of_game(event, pyatspi.ROLE_FRAME):
             print(json.dumps(event.any_data), flush=True)
 
+    def on_entry_event(event):
+        if not of_game(event, pyatspi.ROLE_ENTRY):
+            return
+        if event.type.startswith("object:state-changed:focused"):
+            what = "focused" if event.detail1 else "unfocused"
+        else:
+            what = "caret"
+        print(json.dumps({"entry": what}), flush=True)
+
     pyatspi.Registry.registerEventListener(on_name_changed, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_entry_event, "object:state-changed:focused", "object:text-caret-moved")
     print(json.dumps(None), flush=True)
     pyatspi.Registry.start()
 
