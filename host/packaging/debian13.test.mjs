@@ -108,12 +108,11 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     });
   }
 
-  // Orca 48 may read the page (browse mode) from the start or from the first
-  // answer on, where letters are its own keys; a player then presses Orca+A
-  // twice (Orca: Insert), as the README tells, which keeps Orca in focus mode
-  // whichever it was in. Here the player does so after the banner and after
-  // the first answer.
-  test("played by ear with its Orca, started before the game as a blind player starts it: with focus mode made sticky, every answer is said", async () => {
+  // Orca 48 reads a page in browse mode, where letters are its own keys,
+  // unless the focus takes it to the line: there it stays in focus mode and
+  // passes every key to the game, as a blind player starts it, with no key
+  // of Orca's pressed.
+  test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start to the end, every key reaches the game and every answer is said", async () => {
     const { uid, gid, home } = tree.user;
     keepSpeechServerOut(join(TREE, home));
     await run("chown", ["-R", `${uid}:${gid}`, join(TREE, home, ".local")]);
@@ -134,25 +133,19 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
           // Orca writes its debug file a block at a time, so what it says is
           // read once it has ended; the player keeps a listener's pace.
           const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-          const keepFocusMode = async () => {
-            await session.x("xdotool", "key", "--delay", "150", "Insert+a", "Insert+a");
-            await listen(2000);
-          };
           await listen(8000);
-          await keepFocusMode();
-          for (const [n, { typed }] of PLAY.entries()) {
+          for (const { typed } of PLAY) {
             await session.type(typed);
             if (typed !== "shutdown") await listen(4000);
-            if (n === 0) await keepFocusMode();
           }
           assert.equal((await game.end({ timeout: tree.patience })).code, 0, game.describe());
         });
       });
       const heard = JSON.stringify(said);
       const banner = assertEveryAnswerTold(said);
-      const sticky = said.lastIndexOf("Focus mode is sticky.");
-      assert.ok(sticky > banner, `focus mode made sticky: ${heard}`);
-      assert.ok(!said.slice(sticky).includes("Browse mode"), `no browse mode after: ${heard}`);
+      const focusMode = said.indexOf("Focus mode");
+      assert.ok(focusMode >= 0 && focusMode < said.findIndex((utterance, i) => i > banner && utterance.includes(PLAY[0].said[0])), `focus mode before the first answer: ${heard}`);
+      assert.ok(!said.includes("Browse mode"), `never browse mode: ${heard}`);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

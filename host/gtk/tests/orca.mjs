@@ -13,7 +13,9 @@ import { BANNER, waitFor } from "./desktop-session.mjs";
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
 
-// Each line typed, and what Orca must say of its answer, in this order.
+// Each line typed, and what Orca must say of its answer, in this order: a
+// whole game, the shop, the download, the decoder and a reboot among it
+// (restarts: the page is loaded again, and its banner told).
 export const PLAY = [
   { typed: "help", said: ["cd <folder name>", "dir", "reboot", "shutdown"] },
   { typed: "dir", said: ["\\DOS", "browser.EXE", "config.SYS"] },
@@ -23,9 +25,22 @@ export const PLAY = [
   { typed: "brw.deepwhale.nook", said: ["picture of a whale", "it's name is emma"] },
   { typed: "brw.viraruzavi.nook", said: ["picture of the viraruzavi's face", "execute:"] },
   { typed: "exit", said: ["web://"] },
+  { typed: "brw.duredud.nook", said: ["Welcome to DUREDUD.", "execute:"] },
+  { typed: "download decoder", said: ["Download completed successfully."] },
+  { typed: "exit", said: ["web://"] },
   { typed: "exit", said: ["C:\\>"] },
+  { typed: "decoder", said: ["Type 'd' for decoding or 'e' for encryption:"] },
+  { typed: "d", said: ["Enter DECIMAL code to decode:"] },
+  { typed: "1234", said: ["Enter DECIMAL offset value:"] },
+  { typed: "3", said: ["4567"] },
+  { typed: "reboot", said: ["HollowgateDOS", "Type 'help' to get assistance."], restarts: true },
+  { typed: "dir", said: ["decoder.EXE"] },
   { typed: "shutdown", said: ["Shutting down..."] },
 ];
+
+// A listener types on once an answer is told: 150 ms after its last line,
+// the banner a second after its own.
+export const listeningTime = ({ restarts }) => (restarts ? 1500 : 500);
 
 // Told as one message, without its empty lines.
 const TOLD_BANNER = BANNER.filter(Boolean).join("\n");

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { DesktopSession } from "./desktop-session.mjs";
-import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "./orca.mjs";
+import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "./orca.mjs";
 
 describe("the game played with Orca", () => {
   let session;
@@ -21,16 +21,19 @@ describe("the game played with Orca", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  test("says the banner and every answer as the player types, a picture by its description, a new prompt after its answer, never the echo nor a picture's characters", async () => {
+  test("says the banner and every answer of a whole game as the player types, a picture by its description, a new prompt after its answer, never the echo nor a picture's characters", async () => {
     const env = { ...session.env, HOME: home };
     delete env.NO_AT_BRIDGE;
     const said = await playWithOrca({ command: ["orca"], env, debugFile: join(home, "orca.debug") }, async () => {
       const game = await session.startGame({ NO_AT_BRIDGE: undefined });
-      // A listener types on once the answer is told, which is 150 ms after
-      // its last line (what is typed sooner is told with it, as one answer).
-      for (const { typed } of PLAY.slice(0, -1)) {
-        await session.command(game, typed);
-        await new Promise((resolve) => setTimeout(resolve, 500));
+      // What is typed before an answer is told is told with it, as one: the
+      // player hears the banner out first.
+      await new Promise((resolve) => setTimeout(resolve, listeningTime({ restarts: true })));
+      for (const line of PLAY.slice(0, -1)) {
+        const before = game.output.length;
+        await session.command(game, line.typed);
+        if (line.restarts) await game.waitForConsole(before);
+        await new Promise((resolve) => setTimeout(resolve, listeningTime(line)));
       }
       await session.type("shutdown");
       assert.equal((await game.end()).code, 0, game.describe());
