@@ -146,7 +146,8 @@ describe("user namespaces refused", () => {
     assert.equal(code, 101, game.describe());
     // Bubblewrap is refused its namespaces, so the engine cannot start the
     // sandbox's bus proxy under it, and the game ends with the engine's line.
-    assert.match(stderr, /^bwrap: No permissions to create new namespace/m, game.describe());
+    // (Bubblewrap 0.12 says "to create a new namespace".)
+    assert.match(stderr, /^bwrap: No permissions to create (a )?new namespace/m, game.describe());
     assert.deepEqual(game.warnings, ["hollowgatedos: Failed to fully launch dbus-proxy: Child process exited with code 1"], game.describe());
     assert.equal(shown, game.warnings[0], "the dialog shows the same line");
   });
