@@ -12,4 +12,6 @@ wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit 0 >/dev/null 2>&1
 ctest --test-dir build-windows --output-on-failure
-node --test host/win32/tests/
+# A file at a time, as the desktop tests: wine sessions beside each other
+# slow each other past their patience.
+node --test --test-concurrency=1 host/win32/tests/

@@ -29,6 +29,9 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+# The desktop and package tests run a file at a time: they time what a screen
+# shows and what a screen reader says, which desktops beside them delay (on a
+# machine with many cores Node would run as many files at once).
 npm test
 (. scripts/reproducible-build.sh && cd build && cpack -G DEB)
 # The Windows build's tests come before the arm64 tree is needed: on a new
@@ -69,7 +72,7 @@ if [ "$arm64" -eq 1 ]; then
   fi
 fi
 export HOLLOWGATE_ARM64=$arm64 HOLLOWGATE_WINDOWS=$windows
-HOLLOWGATE_DEBIAN13=$debian13 node --test host/packaging/
+HOLLOWGATE_DEBIAN13=$debian13 node --test --test-concurrency=1 host/packaging/
 node --test scripts/
 if [ "$windows" -eq 0 ]; then
   echo "test.sh: every test passed but the Windows build's, which were not run: this machine has no dotnet client to fetch Microsoft's WebView2 SDK with (https://dotnet.microsoft.com/download)" >&2
