@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -41,21 +42,29 @@ bool other_threads_left(pid_t pid) {
 
 }  // namespace
 
-EndingProcess::EndingProcess(pid_t pid)
-    : EndingProcess(pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+EndingProcess::EndingProcess(pid_t pid) : EndingProcess(opened(pid)) {}
+
+EndingProcess EndingProcess::opened(pid_t pid) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) return EndingProcess(pid, fd, Handle::pidfd);
+    // Gone already, and reaped: its number may be another process's by now.
+    if (errno == ESRCH) return EndingProcess(pid, -1, Handle::gone);
+    return EndingProcess(pid, -1, Handle::proc);
+}
 
 EndingProcess EndingProcess::without_pidfd(pid_t pid) {
-    return EndingProcess(pid, -1);
+    return EndingProcess(pid, -1, Handle::proc);
 }
 
 EndingProcess::EndingProcess(EndingProcess&& other) noexcept
-    : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)) {}
+    : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)), handle_(other.handle_) {}
 
 EndingProcess& EndingProcess::operator=(EndingProcess&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         pid_ = other.pid_;
         fd_ = std::exchange(other.fd_, -1);
+        handle_ = other.handle_;
     }
     return *this;
 }
@@ -65,12 +74,22 @@ EndingProcess::~EndingProcess() {
 }
 
 void EndingProcess::kill() const {
-    if (fd_ >= 0 && syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0) == 0) return;
-    ::kill(pid_, SIGKILL);
+    switch (handle_) {
+        case Handle::pidfd:
+            // ESRCH: it has ended; nothing else it could answer is mended by the number.
+            syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+            return;
+        case Handle::proc:
+            ::kill(pid_, SIGKILL);
+            return;
+        case Handle::gone:
+            return;
+    }
 }
 
 bool EndingProcess::ended() const {
-    if (fd_ >= 0) {
+    if (handle_ == Handle::gone) return true;
+    if (handle_ == Handle::pidfd) {
         pollfd ended{fd_, POLLIN, 0};
         return poll(&ended, 1, 0) > 0;
     }

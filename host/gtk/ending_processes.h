@@ -9,7 +9,8 @@ namespace hollowgate {
 
 // A process that is being ended, which need not be our child: followed
 // through its pidfd where the kernel has them (Linux 5.3 and later), else
-// through its entry in /proc.
+// through its entry in /proc. One already gone when it is taken up has
+// ended, whatever now has its number.
 class EndingProcess {
   public:
     explicit EndingProcess(pid_t pid);
@@ -21,17 +22,21 @@ class EndingProcess {
     EndingProcess& operator=(const EndingProcess&) = delete;
     ~EndingProcess();
 
-    // Through the pidfd, a signal cannot reach a process that took the number since.
+    // Through the pidfd, a signal cannot reach a process that took the number
+    // since; the number alone is signalled only where the kernel has no pidfds.
     void kill() const;
     // Ended: gone, or a zombie that only waits to be reaped, every thread of it gone.
     bool ended() const;
     int pidfd() const { return fd_; }
 
   private:
-    EndingProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+    enum class Handle { pidfd, proc, gone };
+    EndingProcess(pid_t pid, int fd, Handle handle) : pid_(pid), fd_(fd), handle_(handle) {}
+    static EndingProcess opened(pid_t pid);
 
     pid_t pid_;
     int fd_;
+    Handle handle_;
 };
 
 // Waits until every process has ended, signals that interrupt the wait

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace hollowgate {
@@ -55,6 +58,17 @@ pid_t child_whose_thread_outlives_it(std::chrono::milliseconds life) {
 // Ended and not yet reaped: waitpid finds it at once.
 bool has_ended(pid_t pid) {
     return waitpid(pid, nullptr, WNOHANG) == pid;
+}
+
+// A signal sent is delivered a moment later.
+bool ends_within(pid_t pid, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        if (has_ended(pid)) return true;
+        const timespec pause{0, 2'000'000};
+        nanosleep(&pause, nullptr);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 void reap(pid_t pid) {
@@ -129,6 +143,86 @@ INSTANTIATE_TEST_SUITE_P(ThroughEitherHandle, EndingProcesses,
                          [](const auto& info) {
                              return info.index == 0 ? std::string("pidfd") : std::string("proc");
                          });
+
+// What became of a process that took an ended one's number, as the helper
+// below reports it in its exit status.
+enum Stranger {
+    kSpared = 0,
+    kKilled = 10,
+    kWaitedFor = 11,
+    kNumberNotTaken = 12,
+    kNoNamespace = 77
+};
+
+// Gives the next process forked the number `pid`, which must be free.
+bool next_process_takes(pid_t pid) {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << pid - 1;
+    last.close();
+    return static_cast<bool>(last);
+}
+
+// In a PID namespace of its own, where numbers can be handed out again at
+// will: a process ends and is reaped, before or after it is taken up, a
+// stranger takes its number, and the ended one is killed and waited for.
+Stranger stranger_after(bool taken_up_before_its_end) {
+    const pid_t ended = child_that_lives(60s);
+    std::vector<EndingProcess> ending;
+    if (taken_up_before_its_end) ending.emplace_back(ended);
+    reap(ended);
+    if (!taken_up_before_its_end) ending.emplace_back(ended);
+    if (!next_process_takes(ended)) return kNumberNotTaken;
+    const pid_t stranger = child_that_lives(60s);
+    if (stranger != ended) return kNumberNotTaken;
+
+    ending.back().kill();
+    const bool waited_in_vain = !wait_until_ended(ending, 200ms);
+    const Stranger outcome = ends_within(stranger, 200ms) ? kKilled
+                             : waited_in_vain             ? kWaitedFor
+                                                          : kSpared;
+    reap(stranger);
+    return outcome;
+}
+
+// Runs `stranger_after` as the first process of a new PID namespace (and a
+// user namespace of its own where this is not root), and returns its status.
+int in_a_pid_namespace(bool taken_up_before_its_end) {
+    const pid_t helper = fork();
+    if (helper == 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWPID | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0) _exit(kNoNamespace);
+        if (uid != 0) {
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        const pid_t first = fork();
+        if (first == 0) _exit(stranger_after(taken_up_before_its_end));
+        int status = 0;
+        waitpid(first, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    int status = 0;
+    waitpid(helper, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(AnEndedProcess, IsNeverConfusedWithOneThatTookItsNumber) {
+    const struct {
+        const char* when;
+        bool taken_up_before_its_end;
+    } cases[] = {
+        {"ended after it was taken up", true},
+        {"ended and reaped before it was taken up", false},
+    };
+    for (const auto& each : cases) {
+        const int outcome = in_a_pid_namespace(each.taken_up_before_its_end);
+        if (outcome == kNoNamespace) GTEST_SKIP() << "no PID namespace can be made here";
+        EXPECT_EQ(outcome, kSpared)
+            << each.when << " (10: the stranger was killed, 11: waited for)";
+    }
+}
 
 }  // namespace
 }  // namespace hollowgate
