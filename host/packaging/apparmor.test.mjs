@@ -188,9 +188,12 @@ describe("the AppArmor profile at install", () => {
     assert.deepEqual(loads(), []);
   });
 
-  test("a temporary folder that cannot be written: the line is still said, and the installation ends well", () => {
+  test("a temporary folder that cannot be written: no temporary file is asked for, the line is still said, and the installation ends well", () => {
     system({ apparmor: 3, enabled: true, restricts: true });
+    // As mktemp answers where TMPDIR cannot be written.
+    tool("mktemp", `echo "mktemp: failed to create file via template '$TMPDIR/tmp.XXXXXXXXXX': No such file or directory" >&2; exit 1`);
     assert.equal(runWith({ TMPDIR: "/nonexistent" }, "postinst", "configure", ""), NOT_READ("AppArmor parser error at line 10: unknown rule userns"));
+    assert.deepEqual(called().filter((call) => call.startsWith("mktemp")), []);
   });
 
   // Where the profile is needed, the line names the site's file; elsewhere nothing is said.
