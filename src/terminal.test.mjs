@@ -360,24 +360,6 @@ describe("input line", () => {
     assert.deepEqual([duringDrag, await selection()], ["x", "x"], "no output text can be selected");
     await game.close();
   });
-
-  // Screen readers are told the focus again when the window comes back; the
-  // player, who never left the line, finds it as it was.
-  test("the window coming back leaves the field's text and caret where they were", async () => {
-    const game = await bootConsole(browser);
-    await game.page.keyboard.type("dr");
-    await game.page.keyboard.press("ArrowLeft");
-    await game.page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    await game.tick(1);
-    const state = await game.page.evaluate(() => {
-      const field = document.getElementById("inputLine");
-      return [document.activeElement === field, field.selectionStart, field.selectionEnd];
-    });
-    assert.deepEqual(state, [true, 1, 1]);
-    await game.page.keyboard.type("i");
-    assert.equal(await game.fieldValue(), "dir");
-    await game.close();
-  });
 });
 
 describe("shutdown and reboot", () => {

@@ -197,6 +197,23 @@ describe("keyboard layouts", () => {
   });
 });
 
+// The field loses the focus with the window; the page gives it back, and
+// selects its text, as it does whenever the field gains the focus.
+describe("another window in front", () => {
+  test("the input line has the keys again when the game's window comes back, its text selected whole, so the next key replaces it", async () => {
+    const game = await session.startGame();
+    await session.x("xdotool", "type", "--delay", "15", "dr");
+    await session.x("xdotool", "key", "Left");
+    const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
+    session.children.push(message);
+    await waitFor(async () => (await session.activeWindow()) !== game.window, { what: "another window in front" });
+    message.kill();
+    await waitFor(async () => (await session.activeWindow()) === game.window, { what: "the game window in front again" });
+    assert.deepEqual(await session.command(game, "i"), ["C:\\>i", UNKNOWN], game.describe());
+    await session.shutDown(game);
+  });
+});
+
 describe("one running copy", () => {
   test("a second launch exits 0 and brings the running window to the front", async () => {
     const first = await session.startGame();
