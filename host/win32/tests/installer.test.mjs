@@ -5,9 +5,10 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { userInfo } from "node:os";
 import { waitFor } from "../../gtk/tests/desktop-session.mjs";
-import { INSTALLER, LATER_INSTALLER, LOCK_HOLDER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
+import { FILE_HOLDER, INSTALLER, LATER_INSTALLER, LOCK_HOLDER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;
 const INSTALLED = `${USER}\\AppData\\Local\\Programs\\HollowgateDOS`;
@@ -78,7 +79,7 @@ describe("the Windows installer under wine", () => {
         Publisher: "The HollowgateDOS developers",
         DisplayIcon: `${PROGRAM},0`,
         InstallLocation: INSTALLED,
-        UninstallString: `"${INSTALLED}\\uninstall.exe"`,
+        UninstallString: `"${INSTALLED}\\uninstall.exe" _?=${INSTALLED}`,
         QuietUninstallString: `"${INSTALLED}\\uninstall.exe" /S _?=${INSTALLED}`,
       },
     );
@@ -185,9 +186,16 @@ describe("the Windows installer under wine", () => {
     return { status: await uninstaller.end(30000), uninstaller };
   }
 
-  test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and ends once it has removed it", async () => {
+  /** What the temporary folder holds. */
+  async function temporaryFiles() {
+    const { stdout } = await session.wine("cmd", "/c", "echo", "%TEMP%");
+    return readdirSync(session.unixPathOf(stdout.trim()), { recursive: true }).sort();
+  }
+
+  test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and ends once it has removed it, leaving nothing in the temporary folder", async () => {
     await installSilently(INSTALLER);
     const record = leaveRecord();
+    const temporary = await temporaryFiles();
     const game = session.launch({}, { program: session.unixPathOf(PROGRAM) });
     try {
       await waitFor(async () => (await session.windows())[0], { what: "the installed game's window", seen: () => game.describe() });
@@ -205,9 +213,31 @@ describe("the Windows installer under wine", () => {
         seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
       });
       assert.equal(record(), "HollowgateDOS_my_data", "the record stays");
+      // The script that took them away goes with its last line.
+      await waitFor(async () => isDeepStrictEqual(await temporaryFiles(), temporary), {
+        what: "the temporary folder as it was",
+        seen: async () => JSON.stringify({ before: temporary, now: await temporaryFiles() }),
+      });
     } finally {
       game.kill();
     }
+  });
+
+  test("the quiet uninstall, where the program cannot be deleted (held open, as a copy started again holds it), removes nothing, keeps the installed-apps entry and ends with 2", async () => {
+    await installSilently(INSTALLER);
+    const holder = session.launch({}, { program: FILE_HOLDER, args: [PROGRAM] });
+    try {
+      await waitFor(() => holder.lines.includes("holding"), { what: "the file holder", seen: () => holder.describe() });
+      const { status, uninstaller } = await quietUninstall();
+      assert.equal(status, 2, uninstaller.describe());
+      assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), ["WebView2Loader.dll", "copyright.txt", "hollowgatedos.exe", "uninstall.exe"]);
+      assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+      assert.equal((await gameEntries())[0]?.InstallLocation, INSTALLED, "the installed-apps entry stays");
+    } finally {
+      holder.child.stdin.end();
+      await holder.end();
+    }
+    await uninstall();
   });
 
   test("the quiet uninstall, where the game holds its lock but does not close (no window), gives up after 10 s with 2 and removes nothing", async () => {

@@ -14,6 +14,7 @@ const run = promisify(execFile);
 const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;
 export const PROGRAM = join(BUILD, "hollowgatedos_probe.exe");
 export const LOCK_HOLDER = join(BUILD, "hold_instance_lock.exe");
+export const FILE_HOLDER = join(BUILD, "hold_file.exe");
 export const MESSAGE_BOX_READER = join(BUILD, "answer_message_box.exe");
 /** The project's version, and the later one the same tree is also built as for the update tests. */
 export const { version: VERSION, laterTestVersion: LATER_VERSION } = JSON.parse(readFileSync(join(BUILD, "versions.json"), "utf8"));
