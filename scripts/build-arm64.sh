@@ -2,7 +2,8 @@
 # Cross-builds the Linux host and its unit tests for arm64 in build-arm64/
 # with Debian's aarch64-linux-gnu compilers against a Debian 12 arm64 system
 # as sysroot (scripts/arm64/make-tree.sh, which asks for root through sudo),
-# with Debian's hardening flags for arm64, and makes the arm64 package there.
+# with Debian's hardening flags for arm64, and makes the arm64 package there,
+# with a .buildinfo that names the tree's packages it was built against.
 # The page is embedded by the native build's tool, so the native build
 # (scripts/build.sh) comes first. Ends with status 75, having said why, where
 # no arm64 tree can be had.
@@ -20,3 +21,6 @@ cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$
   -DHOLLOWGATE_EMBED_TOOL="$PWD/build/host/embed_resources"
 cmake --build build-arm64 --parallel "$(nproc)"
 (cd build-arm64 && cpack -G DEB)
+. scripts/arm64/tree-packages.sh
+version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+scripts/buildinfo.sh "build-arm64/hollowgatedos_${version}_arm64.deb" "$tree/var/lib/dpkg" "${tree_packages[@]}"

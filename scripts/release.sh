@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release of the last commit in dist/: the Debian packages for amd64
-# and arm64, the Windows installer, a source archive of the commit, and
+# and arm64, each with the .buildinfo that names the packages it was built
+# with, the Windows installer, a source archive of the commit, and
 # SHA256SUMS of them all (HOLLOWGATE_ARM64=0 leaves the arm64 package out,
 # where no arm64 tree can be had: it asks for root through sudo). The
 # builds are reproducible: anyone who builds the same commit with this script
@@ -14,17 +15,18 @@ fi
 . scripts/reproducible-build.sh
 scripts/setup.sh
 scripts/build.sh
-(cd build && cpack -G DEB)
+scripts/package.sh
 scripts/build-windows.sh
 version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-published=("build/hollowgatedos_${version}_amd64.deb" "build-windows/host/win32/HollowgateDOS-${version}-setup.exe")
+published=("build/hollowgatedos_${version}_amd64.deb" "build/hollowgatedos_${version}_amd64.buildinfo"
+  "build-windows/host/win32/HollowgateDOS-${version}-setup.exe")
 if [ "${HOLLOWGATE_ARM64:-1}" != 0 ]; then
   scripts/build-arm64.sh
-  published+=("build-arm64/hollowgatedos_${version}_arm64.deb")
+  published+=("build-arm64/hollowgatedos_${version}_arm64.deb" "build-arm64/hollowgatedos_${version}_arm64.buildinfo")
 fi
 rm -rf dist
 mkdir dist
 cp "${published[@]}" dist/
 git archive --format=tar --prefix="hollowgatedos-${version}/" HEAD | gzip -9n > "dist/hollowgatedos-${version}.tar.gz"
-(cd dist && sha256sum -- *.deb *.exe *.tar.gz > SHA256SUMS)
+(cd dist && sha256sum -- *.deb *.buildinfo *.exe *.tar.gz > SHA256SUMS)
 cat dist/SHA256SUMS

@@ -30,6 +30,13 @@ const ARTIFACTS = [
 const git = (...args) => execFileSync("git", ["-C", ROOT, ...args], { encoding: "utf8" }).trim();
 const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
 
+/** A .buildinfo's fields: { name: value }, a value of several lines with its first line's text first. */
+function buildinfoFields(file) {
+  const fields = {};
+  for (const match of readFileSync(file, "utf8").matchAll(/^([\w-]+):(.*(?:\n .*)*)/gm)) fields[match[1]] = match[2].trim();
+  return fields;
+}
+
 describe("a second build", () => {
   // Beside the first build, on the same file system: CPack counts each
   // folder's size as the file system gives it in the .deb's Installed-Size,
@@ -43,7 +50,7 @@ describe("a second build", () => {
     // With the Windows build at hand, the second build is a release.
     const steps = WINDOWS
       ? ["scripts/release.sh"]
-      : ["scripts/build.sh", "(. scripts/reproducible-build.sh && cd build && cpack -G DEB)", ...(ARM64 ? ["scripts/build-arm64.sh"] : [])];
+      : ["scripts/build.sh", "scripts/package.sh", ...(ARM64 ? ["scripts/build-arm64.sh"] : [])];
     const built = spawnSync("bash", ["-c", `umask 077 && ${steps.join(" && ")}`], {
       cwd: second,
       env: { ...process.env, SOURCE_DATE_EPOCH: git("log", "-1", "--format=%ct") },
@@ -79,7 +86,8 @@ describe("a second build", () => {
     const arm64Deb = `hollowgatedos_${VERSION}_arm64.deb`;
     const installer = `HollowgateDOS-${VERSION}-setup.exe`;
     const source = `hollowgatedos-${VERSION}.tar.gz`;
-    const published = [installer, source, deb, ...(ARM64 ? [arm64Deb] : [])];
+    const buildinfo = (package_) => package_.replace(/\.deb$/, ".buildinfo");
+    const published = [installer, source, deb, buildinfo(deb), ...(ARM64 ? [arm64Deb, buildinfo(arm64Deb)] : [])];
     assert.deepEqual(readdirSync(dist).sort(), [...published, "SHA256SUMS"].sort());
     const sums = spawnSync("sha256sum", ["--check", "--strict", "SHA256SUMS"], { cwd: dist, encoding: "utf8" });
     assert.equal(sums.status, 0, sums.stdout + sums.stderr);
@@ -92,6 +100,21 @@ describe("a second build", () => {
     const committed = execFileSync("git", ["-C", second, "log", "-1", "--format=%ct"], { encoding: "utf8" }).trim();
     assert.equal(epoch.trim(), committed);
   });
+
+  const PACKAGES = [`build/hollowgatedos_${VERSION}_amd64.deb`, ...(ARM64 ? [`build-arm64/hollowgatedos_${VERSION}_arm64.deb`] : [])];
+  for (const deb of PACKAGES) {
+    test(`the .buildinfo beside ${deb}: its sums, and the package versions it was built with, named the same way by the second build`, () => {
+      const first = buildinfoFields(join(ROOT, deb.replace(/\.deb$/, ".buildinfo")));
+      const again = buildinfoFields(join(second, deb.replace(/\.deb$/, ".buildinfo")));
+      const name = deb.split("/").pop();
+      assert.match(first["Checksums-Sha256"], new RegExp(`^${sha256(join(ROOT, deb))} \\d+ ${name.replaceAll(".", "\\.")}$`));
+      const versions = first["Installed-Build-Depends"].split(",\n").map((line) => line.trim());
+      assert.ok(versions.length > 100 && versions.every((line) => /^[a-z0-9][a-z0-9+.-]* \(= [^)]+\)$/.test(line)), first["Installed-Build-Depends"]);
+      assert.ok(versions.some((line) => line.startsWith("libwebkit2gtk-4.1-dev (= ")), "the engine it was built against");
+      assert.equal(again["Installed-Build-Depends"], first["Installed-Build-Depends"]);
+      assert.equal(again.Environment, first.Environment);
+    });
+  }
 });
 
 describe("a release", () => {

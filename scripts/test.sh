@@ -33,7 +33,7 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 # shows and what a screen reader says, which desktops beside them delay (on a
 # machine with many cores Node would run as many files at once).
 npm test
-(. scripts/reproducible-build.sh && cd build && cpack -G DEB)
+scripts/package.sh
 # The Windows build's tests come before the arm64 tree is needed: on a new
 # machine it is still being made meanwhile.
 windows=0

@@ -16,8 +16,7 @@ tree="${HOLLOWGATE_ARM64_TREE:-/var/cache/hollowgatedos-build/debian12-arm64}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
-# What the build needs, and what dpkg-shlibdeps needs to read the program.
-packages=(libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libgtest-dev libstdc++-12-dev libc6-dev dpkg-dev binutils)
+. "$(dirname "$0")/tree-packages.sh"
 
 cannot() {
   echo "arm64: no Debian 12 arm64 tree: $1" >&2
@@ -49,7 +48,7 @@ if [ ! -x "$tree/usr/bin/dpkg-shlibdeps" ]; then
   mkdir -p "$(dirname "$tree")"
   included="$(
     IFS=,
-    echo "${packages[*]}"
+    echo "${tree_packages[*]}"
   )"
   # Its mounts inside the tree stay in a namespace of its own, gone with it
   # even where it is killed. dpkg does not sync each file it unpacks (the
