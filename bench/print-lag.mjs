@@ -3,7 +3,7 @@
 // Usage: node bench/print-lag.mjs [program] [visits...]
 // The program must be a probe build (it reports every printed line).
 import { resolve } from "node:path";
-import { DesktopSession } from "../host/gtk/tests/desktop-session.mjs";
+import { DesktopSession } from "../testing/desktop-session.mjs";
 
 const program = resolve(process.argv[2] ?? new URL("../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname);
 const visitCounts = process.argv.slice(3).map(Number);

@@ -5,7 +5,7 @@ import { execFile } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
-import { DesktopSession, PROGRAM } from "../host/gtk/tests/desktop-session.mjs";
+import { DesktopSession, PROGRAM } from "../testing/desktop-session.mjs";
 import { launchBrowser } from "../src/testing/page-harness.mjs";
 
 const run = promisify(execFile);

@@ -20,7 +20,7 @@
 import { execFile } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
 import { promisify } from "node:util";
-import { DesktopSession } from "../host/gtk/tests/desktop-session.mjs";
+import { DesktopSession } from "../testing/desktop-session.mjs";
 
 const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;

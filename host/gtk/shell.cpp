@@ -24,10 +24,10 @@
 #include "identity.h"
 #include "process_exit.h"
 #include "sandbox_check.h"
-#include "sandbox_folders.h"
+#include "profile_folders.h"
 #include "screen_reader_announcement.h"
 #include "steady_caret.h"
-#include "web_processes.h"
+#include "web_process_cleanup.h"
 #include "web_view_restarts.h"
 #ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"

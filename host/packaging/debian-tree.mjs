@@ -7,7 +7,7 @@ import { execFile } from "node:child_process";
 import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { DesktopSession, ordinaryUser } from "../gtk/tests/desktop-session.mjs";
+import { DesktopSession, ordinaryUser } from "../../testing/desktop-session.mjs";
 
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;

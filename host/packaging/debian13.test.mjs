@@ -10,7 +10,7 @@ import { execFile } from "node:child_process";
 import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
-import { SANDBOX_OFF } from "../gtk/tests/desktop-session.mjs";
+import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
 import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "../gtk/tests/orca.mjs";
 import { DebianTree } from "./debian-tree.mjs";
 

@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
-import { DesktopSession, waitFor } from "../gtk/tests/desktop-session.mjs";
+import { DesktopSession, waitFor } from "../../testing/desktop-session.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../build/", import.meta.url).pathname;

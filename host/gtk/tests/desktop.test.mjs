@@ -5,7 +5,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, environOf, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "./desktop-session.mjs";
+import { DesktopSession, environOf, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "../../../testing/desktop-session.mjs";
 
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 // Preloaded, it reports each change of the environment made while another thread runs.

@@ -8,7 +8,7 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { BANNER, waitFor } from "./desktop-session.mjs";
+import { BANNER, waitFor } from "../../../testing/desktop-session.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;

@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { DesktopSession, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, waitFor } from "../../../testing/desktop-session.mjs";
 
 const SCREENS = [
   { width: 1024, height: 768 },

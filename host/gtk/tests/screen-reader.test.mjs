@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { DesktopSession } from "./desktop-session.mjs";
+import { DesktopSession } from "../../../testing/desktop-session.mjs";
 import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "./orca.mjs";
 
 describe("the game played with Orca", () => {

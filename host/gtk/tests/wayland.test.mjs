@@ -3,7 +3,7 @@
 // a second launch over, and ends with 101 and one line when the compositor goes.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { DesktopSession, GAME_THEME, SCREEN, waitFor } from "./desktop-session.mjs";
+import { DesktopSession, GAME_THEME, SCREEN, waitFor } from "../../../testing/desktop-session.mjs";
 
 let session;
 beforeEach(async () => (session = await DesktopSession.startWayland()));

@@ -19,12 +19,12 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
-import { startListener } from "../../../src/testing/loopback-listener.mjs";
+import { startListener } from "../src/testing/loopback-listener.mjs";
 
 const run = promisify(execFile);
-export const PROGRAM = new URL("../../../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
+export const PROGRAM = new URL("../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
 // Runs a program with user namespaces refused to it, so that WebKit's sandbox cannot start.
-const WITHOUT_USER_NAMESPACES = new URL("../../../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
+const WITHOUT_USER_NAMESPACES = new URL("../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
 // The input line's first cell after the prompt "C:\>": 10 px wide, 21 px
 // high, its top 22 px above the screen's bottom; the caret is its second column.

@@ -1,4 +1,4 @@
-#include "web_processes.h"
+#include "web_process_cleanup.h"
 
 #include <sys/types.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ending_processes.h"
+#include "process_ending.h"
 
 namespace hollowgate {
 namespace {

@@ -1,4 +1,4 @@
-#include "ending_processes.h"
+#include "process_ending.h"
 
 #include <poll.h>
 #include <sys/syscall.h>

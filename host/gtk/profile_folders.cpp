@@ -1,4 +1,4 @@
-#include "sandbox_folders.h"
+#include "profile_folders.h"
 
 #include <glib.h>
 #include <pwd.h>

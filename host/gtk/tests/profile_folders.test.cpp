@@ -1,4 +1,4 @@
-#include "sandbox_folders.h"
+#include "profile_folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
