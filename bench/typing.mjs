@@ -22,7 +22,8 @@ import { execFile, spawn } from "node:child_process";
 import { copyFileSync, mkdirSync, openSync, readFileSync, rmSync, closeSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { DesktopSession, cpuTicks, descendants } from "../testing/desktop-session.mjs";
+import { DesktopSession } from "../testing/desktop-session.mjs";
+import { cpuTicks, descendants } from "../testing/proc.mjs";
 
 const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;

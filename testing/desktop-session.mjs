@@ -1,38 +1,28 @@
 // A private X display with a window manager and a session bus, in which the
 // program is launched and played through real keyboard input. The test build
-// of the program reports every printed line on standard output, so tests read
-// exact text; the screen is read only for what only pixels show.
-import { spawn, spawnSync, execFile, execFileSync } from "node:child_process";
-import {
-  chmodSync,
-  chownSync,
-  copyFileSync,
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-} from "node:fs";
+// of the program reports every printed line on standard output (game.mjs), so
+// tests read exact text; the screen is read only for what only pixels show
+// (screen.mjs).
+import { spawn, execFile, execFileSync } from "node:child_process";
+import { chmodSync, chownSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startListener } from "../src/testing/loopback-listener.mjs";
+import { startDisplay, startWindowManager } from "./displays.mjs";
+import { BANNER, Game } from "./game.mjs";
+import { descendants, isRunning, killQuietly, unmountEverythingUnder } from "./proc.mjs";
+import { caretColumns, caretLit, firstInputCell, INPUT_CELL, screenshot, visibleLines } from "./screen.mjs";
+import { readFirstLine, waitFor } from "./waiting.mjs";
 
 const run = promisify(execFile);
 export const PROGRAM = new URL("../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname;
 // Runs a program with user namespaces refused to it, so that WebKit's sandbox cannot start.
 const WITHOUT_USER_NAMESPACES = new URL("../build/host/gtk/without_user_namespaces", import.meta.url).pathname;
 export const SCREEN = { width: 1280, height: 800 };
-// The input line's first cell after the prompt "C:\>": 10 px wide, 21 px
-// high, its top 22 px above the screen's bottom; the caret is its second column.
-const INPUT_CELL = { x: 40, width: 10, height: 21, fromBottom: 22 };
-export const BANNER = ["", "HollowgateDOS", "", "Type 'help' to get assistance."];
 export const DOWNLOADED = "Download completed successfully.";
-export const ROOT_WARNING =
-  "hollowgatedos: running as root, the web sandbox cannot fully isolate the page; play as an ordinary user";
 // The colours the game's own GTK theme (host/gtk/theme/gtk.css) gives the window.
 export const GAME_THEME = { background: "rgb(0,0,0)", color: "rgb(192,192,192)" };
 export const RUNNING_AS_ROOT = process.getuid() === 0;
@@ -40,29 +30,6 @@ export const RUNNING_AS_ROOT = process.getuid() === 0;
 export const NO_RECORD = /^hollowgatedos: cannot keep the saved record in .*; progress will not be kept this time$/;
 // The line said when the game plays without WebKit's sandbox.
 export const SANDBOX_OFF = /^hollowgatedos: the web sandbox cannot start here \(bubblewrap: .*\), so the game plays without it; .+$/;
-
-function readFirstLine(stream) {
-  return new Promise((resolve, reject) => {
-    let text = "";
-    stream.on("data", (chunk) => {
-      text += chunk;
-      const end = text.indexOf("\n");
-      if (end >= 0) resolve(text.slice(0, end).trim());
-    });
-    stream.on("end", () => reject(new Error(`stream ended before a line: ${text}`)));
-  });
-}
-
-/** Calls `handle` with each whole line of text that `stream` gives. */
-export function eachLine(stream, handle) {
-  let partial = "";
-  stream.setEncoding("utf8");
-  stream.on("data", (chunk) => {
-    const lines = (partial + chunk).split("\n");
-    partial = lines.pop();
-    for (const line of lines) handle(line);
-  });
-}
 
 // Every way the program can end, each with how it ends: act(session, game).
 export const WAYS_OUT = [
@@ -90,322 +57,7 @@ export function ordinaryUser() {
   return { name, uid: Number(uid), gid: Number(gid), home };
 }
 
-/**
- * Polls `check` until it returns something truthy. On time-out the error says
- * what was awaited and what `seen()` last reported.
- */
-export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition", seen } = {}) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) {
-      const saw = seen ? `; ${await seen()}` : "";
-      throw new Error(`timed out after ${timeout} ms waiting for ${what}${saw}`);
-    }
-    await sleep(interval);
-  }
-}
-
-/** Settles as `promise` does, the moment it does, or fails after `timeout` ms waiting for `what`. */
-function within(promise, { timeout = 15000, what, seen } = {}) {
-  let timer;
-  const expired = new Promise((resolve, reject) => {
-    timer = setTimeout(async () => {
-      const saw = seen ? `; ${await seen()}` : "";
-      reject(new Error(`timed out after ${timeout} ms waiting for ${what}${saw}`));
-    }, timeout);
-  });
-  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
-}
-
-/**
- * Starts a virtual X display of `screen`'s size; `track` takes the server's
- * process. Resolves to { xvfb, display }, display as ":N".
- */
-export async function startDisplay(screen, track) {
-  const xvfb = track(
-    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${screen.width}x${screen.height}x24`, "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    }),
-  );
-  return { xvfb, display: `:${await readFirstLine(xvfb.stdio[3])}` };
-}
-
-/** The root window's property `name` as xprop prints it, or null where the display does not answer. */
-async function rootProperty(env, name) {
-  try {
-    return (await run("xprop", ["-root", name], { env })).stdout;
-  } catch {
-    return null;
-  }
-}
-
-async function windowManagerRunning(env) {
-  return (await rootProperty(env, "_NET_SUPPORTING_WM_CHECK"))?.includes("window id") ?? false;
-}
-
-/** Starts openbox on `env`'s display and waits until it manages it; `track` takes its process. */
-export async function startWindowManager(env, track) {
-  // A second try covers a window manager that dies or stalls on a display
-  // that has only just come up.
-  for (let attempt = 1; ; attempt++) {
-    const openbox = track(spawn("openbox", [], { env, stdio: ["ignore", "ignore", "pipe"] }));
-    let complaint = "";
-    openbox.stderr.on("data", (chunk) => (complaint += chunk));
-    const state = async () => {
-      const display = (await rootProperty(env, "_NET_SUPPORTING_WM_CHECK")) === null ? "does not answer" : "answers";
-      return `openbox ${openbox.exitCode === null ? "is running" : `ended with ${openbox.exitCode}`}; its stderr: ${JSON.stringify(complaint)}; the display ${display}`;
-    };
-    try {
-      await waitFor(
-        async () => {
-          if (openbox.exitCode !== null) throw new Error(`openbox did not start: ${await state()}`);
-          return windowManagerRunning(env);
-        },
-        { what: "openbox", seen: state },
-      );
-      return;
-    } catch (error) {
-      openbox.kill("SIGKILL");
-      if (attempt === 2) throw error;
-    }
-  }
-}
-
-/** Names of the processes below `pid`, children first. */
-export function descendants(pid) {
-  const found = [];
-  const visit = (parent) => {
-    let children = [];
-    for (const task of readdirSync(`/proc/${parent}/task`, { withFileTypes: false })) {
-      try {
-        children.push(...readFileSync(`/proc/${parent}/task/${task}/children`, "utf8").split(" ").filter(Boolean));
-      } catch {
-        // the task ended meanwhile
-      }
-    }
-    for (const child of children) {
-      try {
-        found.push({ pid: Number(child), name: readFileSync(`/proc/${child}/comm`, "utf8").trim() });
-        visit(child);
-      } catch {
-        // the child ended meanwhile
-      }
-    }
-  };
-  try {
-    visit(pid);
-  } catch {
-    // the process itself has ended
-  }
-  return found;
-}
-
-/** The fields of /proc/<pid>/stat after the process's name (its third field on); null once it has gone. */
-function statAfterName(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ");
-  } catch {
-    return null;
-  }
-}
-
-/** Whether the process still runs: not gone, and not ended and waiting to be reaped. */
-function isRunning(pid) {
-  const state = statAfterName(pid)?.[0];
-  return state !== undefined && !["Z", "X"].includes(state);
-}
-
-/** The CPU time the processes have used so far, in clock ticks. */
-export function cpuTicks(processes) {
-  let ticks = 0;
-  for (const { pid } of processes) {
-    // utime and stime, the 14th and 15th fields: the 12th and 13th after the name.
-    const fields = statAfterName(pid);
-    if (fields) ticks += Number(fields[11]) + Number(fields[12]);
-  }
-  return ticks;
-}
-
-/** A process's environment as a Map (empty once it has ended). */
-export function environOf(pid) {
-  try {
-    return new Map(readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean).map((entry) => entry.split(/=(.*)/s).slice(0, 2)));
-  } catch {
-    return new Map();
-  }
-}
-
-function killQuietly(pid) {
-  try {
-    process.kill(pid, "SIGKILL");
-  } catch {
-    // already gone
-  }
-}
-
-/**
- * Where Debian 13's GTK or the engine's sandbox has the bus start the
- * document portal, its FUSE mount stays in the runtime folder after the
- * portal has gone; it is let go of lazily, so that the folder can be removed.
- */
-function unmountEverythingUnder(folder) {
-  const mounts = readFileSync("/proc/self/mountinfo", "utf8")
-    .split("\n")
-    .map((line) => line.split(" ")[4])
-    .filter((path) => path?.startsWith(`${folder}/`))
-    .reverse();
-  for (const mount of mounts) {
-    const ways = [["umount", "--lazy", mount], ["fusermount3", "-u", "-z", mount], ["fusermount", "-u", "-z", mount]];
-    const done = ways.some(([command, ...args]) => spawnSync(command, args, { stdio: "ignore" }).status === 0);
-    if (!done) throw new Error(`cannot unmount ${mount}, which stays in the way of removing ${folder}`);
-  }
-}
-
 const shellQuoted = (word) => `'${word.replaceAll("'", "'\\''")}'`;
-
-/** A launched copy of the program, with what it printed. */
-export class Game {
-  constructor(child, { terminal = false } = {}) {
-    this.child = child;
-    this.output = [];
-    // Picture lines as drawn: { picture, rows, right, width }.
-    this.pictures = [];
-    // The console faces once the page has loaded: { faces: { family: status }, cells: [widths] }.
-    this.faces = null;
-    // The page's latest [width, height], and the tokens of forwarded launches that presented it.
-    this.viewport = null;
-    this.presented = [];
-    // The colours the GTK theme in use gives the window: { background, color }.
-    this.windowStyle = null;
-    // How each way out of the page ended, where HOLLOWGATE_PROBE_REACH asked for it.
-    this.reach = null;
-    // Where the page was after trying to leave, where HOLLOWGATE_PROBE_LEAVE asked for it.
-    this.leave = null;
-    // What the bridge answered a page from elsewhere (HOLLOWGATE_PROBE_FOREIGN_PAGE).
-    this.foreignBridge = null;
-    // How many lines had been printed when the page last had no answer left
-    // printing, and whether the input line had the focus then.
-    this.answered = { at: -1, focused: false };
-    // What the probe could not do in the page.
-    this.probeError = null;
-    // A failure's dialog once it is up: { line, window } (the X window's id).
-    this.dialog = null;
-    this.stderr = "";
-    eachLine(child.stdout, (piece) => {
-      // Through a terminal, standard error comes this way too.
-      if (terminal && !piece.startsWith("{") && !piece.startsWith('"')) {
-        this.stderr += `${piece.replace(/\r$/, "")}\n`;
-        return;
-      }
-      const line = JSON.parse(piece.replace(/\r$/, ""));
-      if (typeof line === "string") {
-        this.output.push(line);
-        for (const waiter of this.#lineWaiters.filter(({ text }) => text === line)) waiter.resolve();
-        this.#lineWaiters = this.#lineWaiters.filter(({ text }) => text !== line);
-      }
-      else if (line.faces) this.faces = line;
-      else if (line.viewport) this.viewport = line.viewport;
-      else if ("presented" in line) this.presented.push(line.presented);
-      else if (line.windowStyle) this.windowStyle = line.windowStyle;
-      else if (line.reach) this.reach = line.reach;
-      else if (line.leave) this.leave = line.leave;
-      else if ("foreignBridge" in line) this.foreignBridge = line.foreignBridge;
-      else if (line.answered) this.answered = { at: this.output.length, focused: line.answered.focused };
-      else if (line.probeError) this.probeError = line.probeError;
-      else if (line.dialog) this.dialog = line.dialog;
-      else {
-        this.pictures.push(line);
-        this.output.push(line.picture);
-      }
-    });
-    child.stderr.setEncoding("utf8");
-    child.stderr.on("data", (chunk) => (this.stderr += chunk));
-    this.exited = new Promise((resolve) =>
-      child.on("exit", (code, signal) => resolve({ code, signal, stderr: this.stderr })),
-    );
-  }
-
-  #lineWaiters = [];
-
-  /** Resolves the moment the line `text` is printed (no polling: for acting right after it). */
-  nextLine(text) {
-    return new Promise((resolve) => this.#lineWaiters.push({ text, resolve }));
-  }
-
-  get pid() {
-    return this.child.pid;
-  }
-
-  get running() {
-    return this.child.exitCode === null && this.child.signalCode === null;
-  }
-
-  /**
-   * The program's own lines on standard error, the root warning left out
-   * (the web engine's processes may add their own, such as a missing
-   * accessibility bus on a machine without one).
-   */
-  get warnings() {
-    return this.stderr
-      .split("\n")
-      .filter((line) => /^(hollowgatedos|failed to run app):/.test(line) && line !== ROOT_WARNING);
-  }
-
-  describe() {
-    const tail = this.output.slice(-6).map((line) => JSON.stringify(line)).join(", ");
-    const state = this.running ? "running" : `ended with ${this.child.exitCode ?? this.child.signalCode}`;
-    return `the program is ${state}; it printed ${this.output.length} lines, the last: [${tail}]; its stderr: ${JSON.stringify(this.stderr)}`;
-  }
-
-  /** Waits until the output holds at least `count` lines. */
-  async waitForOutput(count, what = `${count} printed lines`) {
-    await waitFor(() => this.output.length >= count, { what, seen: () => this.describe() });
-  }
-
-  /**
-   * Waits for the banner printed after line `from` and for the page to have
-   * focused and selected the input line after it: keys typed before that
-   * would be selected and overwritten.
-   */
-  async waitForConsole(from = 0) {
-    await this.waitForAnswer(await this.waitForText(BANNER, from));
-  }
-
-  /** Waits until the page reports, after line `after` was printed, that nothing is left printing, with the input line focused. */
-  async waitForAnswer(after) {
-    await waitFor(
-      () => {
-        if (this.probeError) throw new Error(`the test probe: ${this.probeError}`);
-        return this.answered.at >= after && this.answered.focused;
-      },
-      { what: `the answer after line ${after} to end, the input line focused`, seen: () => `${JSON.stringify(this.answered)}; ${this.describe()}` },
-    );
-    return this.output;
-  }
-
-  /** Waits for `lines` to appear, in order, after line number `from`. */
-  async waitForText(lines, from = 0) {
-    const found = () => {
-      for (let start = from; start + lines.length <= this.output.length; start++) {
-        if (lines.every((line, i) => this.output[start + i] === line)) return start + lines.length;
-      }
-      return 0;
-    };
-    return waitFor(found, { what: `the lines ${JSON.stringify(lines)}`, seen: () => this.describe() });
-  }
-
-  /** The processes that run the web page, by name. */
-  helpers() {
-    return descendants(this.pid);
-  }
-
-  /** Waits for the program to end, `timeout` ms at most; resolves to { code, signal, stderr } the moment it has. */
-  end({ timeout = 15000 } = {}) {
-    return within(this.exited, { timeout, what: "the program to end", seen: () => this.describe() });
-  }
-}
 
 export class DesktopSession {
   /**
@@ -716,43 +368,13 @@ export class DesktopSession {
     assert.equal((await game.end()).code, 0, game.describe());
   }
 
-  /** `width` pixels of the input row from column `x`, as gray values, row after row. */
-  async #inputRow(x, width) {
-    const { stdout } = await run(
-      "import",
-      ["-window", "root", "-crop", `${width}x${INPUT_CELL.height}+${x}+${this.screen.height - INPUT_CELL.fromBottom}`, "-depth", "8", "gray:-"],
-      { env: this.env, encoding: "buffer", maxBuffer: width * INPUT_CELL.height * 2 },
-    );
-    return stdout;
+  /** See screen.mjs. */
+  caretColumns() {
+    return caretColumns(this);
   }
 
-  /**
-   * The input line's first cell after the four-cell prompt "C:\>": where the
-   * caret is lit, and where typed text is selected (its grey ground).
-   */
-  #firstInputCell() {
-    return this.#inputRow(INPUT_CELL.x, INPUT_CELL.width);
-  }
-
-  /**
-   * The columns of the input row where a caret is drawn: lit over at least
-   * three quarters of the row's height, which no letter's stroke is.
-   */
-  async caretColumns() {
-    const { width } = this.screen;
-    const row = await this.#inputRow(0, width);
-    const columns = [];
-    for (let x = 0; x < width; x++) {
-      let lit = 0;
-      for (let y = 0; y < INPUT_CELL.height; y++) if (row[y * width + x] > 150) lit += 1;
-      if (lit >= (INPUT_CELL.height * 3) / 4) columns.push(x);
-    }
-    return columns;
-  }
-
-  /** Whether the caret is lit at the start of the input line: its columns are the cell's first three. */
-  async caretLit() {
-    return (await this.#firstInputCell()).some((value, i) => i % INPUT_CELL.width < 3 && value > 150);
+  caretLit() {
+    return caretLit(this);
   }
 
   /**
@@ -774,7 +396,7 @@ export class DesktopSession {
     // meanwhile would reach the line after it was seen to be ready.
     const settle = Math.max(500, this.patience / 60);
     const seenWithin = (check) =>
-      waitFor(async () => check(await this.#firstInputCell()), { interval: 50, timeout: settle }).then(() => true, () => false);
+      waitFor(async () => check(await firstInputCell(this)), { interval: 50, timeout: settle }).then(() => true, () => false);
     await waitFor(async () => {
       await this.x("xdotool", "key", "x");
       return seenWithin(typed);
@@ -789,9 +411,9 @@ export class DesktopSession {
     // the line is ready too: the next key replaces what it holds. Ready only
     // once it stays so for a while: a key still on its way would change it.
     await waitFor(async () => {
-      if (ready(await this.#firstInputCell())) {
+      if (ready(await firstInputCell(this))) {
         await sleep(settle);
-        if (ready(await this.#firstInputCell())) return true;
+        if (ready(await firstInputCell(this))) return true;
       }
       await this.x("xdotool", "key", "BackSpace");
       await seenWithin((cell) => !typed(cell) || selected(cell));
@@ -799,39 +421,12 @@ export class DesktopSession {
     }, { interval: 0, timeout: this.patience, what: "the input line emptied or selected", seen: () => game.describe() });
   }
 
-  /** Counts the lines of text on screen above the prompt row. */
-  async visibleLines() {
-    const { width, height } = this.screen;
-    const promptRowHeight = 30;
-    const { stdout } = await run("import", ["-window", "root", "-depth", "8", "gray:-"], {
-      env: this.env,
-      encoding: "buffer",
-      maxBuffer: width * height * 2,
-    });
-    let lines = 0;
-    let blankRun = Infinity;
-    for (let y = 0; y < height - promptRowHeight; y++) {
-      const row = stdout.subarray(y * width, (y + 1) * width);
-      if (row.some((value) => value > 100)) {
-        // Gaps of a pixel or two are inside a line of glyphs, not between lines.
-        if (blankRun > 2) lines += 1;
-        blankRun = 0;
-      } else {
-        blankRun += 1;
-      }
-    }
-    return lines;
+  visibleLines() {
+    return visibleLines(this);
   }
 
-  /**
-   * Saves the screen above the prompt row (where the caret blinks) to
-   * `path` as PNG, and returns the path.
-   */
-  async screenshot(path) {
-    const { width, height } = this.screen;
-    const promptRowHeight = 30;
-    await run("import", ["-window", "root", "-crop", `${width}x${height - promptRowHeight}+0+0`, "+repage", path], { env: this.env });
-    return path;
+  screenshot(path) {
+    return screenshot(this, path);
   }
 
   /** Waits until the screen shows `count` lines of text. */

@@ -6,7 +6,8 @@ import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
-import { DesktopSession, waitFor } from "../../testing/desktop-session.mjs";
+import { DesktopSession } from "../../testing/desktop-session.mjs";
+import { waitFor } from "../../testing/waiting.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../build/", import.meta.url).pathname;

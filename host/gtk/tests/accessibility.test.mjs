@@ -6,7 +6,8 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { DesktopSession, eachLine, waitFor } from "../../../testing/desktop-session.mjs";
+import { DesktopSession } from "../../../testing/desktop-session.mjs";
+import { eachLine, waitFor } from "../../../testing/waiting.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;

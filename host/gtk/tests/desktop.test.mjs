@@ -5,7 +5,10 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { startListener } from "../../../src/testing/loopback-listener.mjs";
-import { DesktopSession, environOf, GAME_THEME, NO_RECORD, ROOT_WARNING, RUNNING_AS_ROOT, SCREEN, waitFor, WAYS_OUT } from "../../../testing/desktop-session.mjs";
+import { DesktopSession, GAME_THEME, NO_RECORD, RUNNING_AS_ROOT, SCREEN, WAYS_OUT } from "../../../testing/desktop-session.mjs";
+import { ROOT_WARNING } from "../../../testing/game.mjs";
+import { environOf } from "../../../testing/proc.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 const UNKNOWN = "Unknown command. Type 'help' to get assistance.";
 // Preloaded, it reports each change of the environment made while another thread runs.

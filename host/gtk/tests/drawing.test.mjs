@@ -9,7 +9,8 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
-import { DesktopSession, SCREEN, waitFor } from "../../../testing/desktop-session.mjs";
+import { DesktopSession, SCREEN } from "../../../testing/desktop-session.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 const DAMAGE_REPORT = new URL("../../../build/host/gtk/damage_report", import.meta.url).pathname;
 const { width, height } = SCREEN;

@@ -6,7 +6,9 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { BANNER, DesktopSession, waitFor, WAYS_OUT } from "../../../testing/desktop-session.mjs";
+import { DesktopSession, WAYS_OUT } from "../../../testing/desktop-session.mjs";
+import { BANNER } from "../../../testing/game.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 const SOAK_CYCLES = process.env.HOLLOWGATE_SOAK ? 20 : 4;
 

@@ -4,7 +4,9 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { DesktopSession, environOf, NO_RECORD, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN, waitFor } from "../../../testing/desktop-session.mjs";
+import { DesktopSession, NO_RECORD, ordinaryUser, RUNNING_AS_ROOT, SANDBOX_OFF, SCREEN } from "../../../testing/desktop-session.mjs";
+import { environOf } from "../../../testing/proc.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 const APP_ID = "var.evuvovezezuvu.zuz";
 

@@ -5,7 +5,8 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { DesktopSession, waitFor } from "../../../testing/desktop-session.mjs";
+import { DesktopSession } from "../../../testing/desktop-session.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 const SCREENS = [
   { width: 1024, height: 768 },

@@ -3,7 +3,8 @@
 // a second launch over, and ends with 101 and one line when the compositor goes.
 import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { DesktopSession, GAME_THEME, SCREEN, waitFor } from "../../../testing/desktop-session.mjs";
+import { DesktopSession, GAME_THEME, SCREEN } from "../../../testing/desktop-session.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 
 let session;
 beforeEach(async () => (session = await DesktopSession.startWayland()));

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSy
 import { join } from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { userInfo } from "node:os";
-import { waitFor } from "../../../testing/desktop-session.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 import { FILE_HOLDER, INSTALLER, LATER_INSTALLER, LOCK_HOLDER, LATER_PACKED_PROGRAM, LATER_VERSION, LOADER, MESSAGE_BOX_READER, PACKED_PROGRAM, SCREEN, VERSION, WineSession } from "./wine-session.mjs";
 
 const USER = `C:\\users\\${userInfo().username}`;

@@ -8,7 +8,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { eachLine, startDisplay, startWindowManager, waitFor } from "../../../testing/desktop-session.mjs";
+import { startDisplay, startWindowManager } from "../../../testing/displays.mjs";
+import { eachLine, waitFor } from "../../../testing/waiting.mjs";
 
 const run = promisify(execFile);
 const BUILD = new URL("../../../build-windows/host/win32/", import.meta.url).pathname;

@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import vm from "node:vm";
 import { userInfo } from "node:os";
-import { waitFor } from "../../../testing/desktop-session.mjs";
+import { waitFor } from "../../../testing/waiting.mjs";
 import { LOCK_HOLDER, MESSAGE_BOX_READER, PROGRAM, RUNTIMES, SCREEN, WineSession } from "./wine-session.mjs";
 
 // Wine names the Windows user after the Unix one.
