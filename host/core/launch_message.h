@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// How a second launch finds the running copy and what it hands over.
+// How a second launch finds the running copy and what it hands over. Used by
+// the Windows shell alone: on Linux, GApplication does this over the bus.
 namespace hollowgate {
 
 // A launch that another copy of the program handed to this one.

@@ -1,4 +1,5 @@
-// Start-up of the game: application context, then the shell and its event loop.
+// Start-up of the game: the application context, then the platform's shell,
+// whose run (gtk/shell.cpp, win32/shell.cpp) holds the rest of the order.
 #include <exception>
 #include <optional>
 #include <string>

@@ -7,7 +7,8 @@
 // again every few seconds for as long as it stays busy, and a slow start on a
 // loaded machine looks just like that. It is waited for; only a page that has
 // stayed unresponsive for a long while is loaded again, and never more often
-// than that. It never ends the game.
+// than that. It never ends the game. Used by the Windows shell alone (WebView2
+// reports such a page; the GTK shell does not watch for one).
 namespace hollowgate {
 
 class UnresponsivePage {

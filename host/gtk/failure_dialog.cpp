@@ -7,9 +7,7 @@
 
 #include "game_theme.h"
 #include "identity.h"
-#ifdef HOLLOWGATE_TEST_PROBE
 #include "test_probe.h"
-#endif
 
 namespace hollowgate {
 
@@ -29,9 +27,7 @@ void show_failure_dialog(std::string_view line) {
                                                GTK_BUTTONS_CLOSE, "%s", std::string(line).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(kDisplayName).c_str());
     gtk_widget_show_all(dialog);
-#ifdef HOLLOWGATE_TEST_PROBE
-    report_failure_dialog(dialog, line);
-#endif
+    probe_failure_dialog(dialog, line);
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

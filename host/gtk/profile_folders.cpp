@@ -94,7 +94,7 @@ std::string free_space_warning(const std::string& folder) {
 
 }  // namespace
 
-PreparedFolders prepare_sandbox_folders(std::string_view identifier) {
+PreparedFolders prepare_profile_folders(std::string_view identifier) {
     // Everything the web engine writes (the record included) stays private.
     umask(077);
 

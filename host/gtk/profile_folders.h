@@ -28,6 +28,6 @@ inline constexpr unsigned long long kMinimumFreeBytes = 1024 * 1024;
 // Run before anything reads those folders: creates the profile folders
 // private to the user, and points every unusable base folder variable at a
 // private stand-in that is removed again at exit.
-PreparedFolders prepare_sandbox_folders(std::string_view identifier);
+PreparedFolders prepare_profile_folders(std::string_view identifier);
 
 }  // namespace hollowgate

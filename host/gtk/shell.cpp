@@ -18,20 +18,19 @@
 
 #include "accessibility_bus.h"
 #include "command_dispatch.h"
+#include "engine_environment.h"
 #include "failure_dialog.h"
 #include "game_theme.h"
 #include "glib_ptr.h"
 #include "identity.h"
 #include "process_exit.h"
-#include "sandbox_check.h"
 #include "profile_folders.h"
+#include "sandbox_check.h"
 #include "screen_reader_announcement.h"
 #include "steady_caret.h"
+#include "test_probe.h"
 #include "web_process_cleanup.h"
 #include "web_view_restarts.h"
-#ifdef HOLLOWGATE_TEST_PROBE
-#include "test_probe.h"
-#endif
 
 namespace hollowgate {
 namespace {
@@ -188,34 +187,9 @@ int GtkShell::run(int argc, char** argv) {
     // Bubblewrap starts while GTK does; its answer is needed only for the web context.
     sandbox_check.emplace(SandboxCheck::start());
     // Then: GLib reads the user's folders once and keeps them.
-    folders = prepare_sandbox_folders(kIdentifier);
+    folders = prepare_profile_folders(kIdentifier);
     g_log_set_writer_func(write_log, nullptr, nullptr);
-    // The environment is changed before GLib starts a thread that reads it
-    // (its bus thread does): getenv is not safe against a change. On X11
-    // without a session bus, GLib starts one here, which outlives the game:
-    // started before the settings below, which are for the engine alone, it
-    // takes none of them, nor does any service it starts later.
-    launch_session_bus();
-    // The page is drawn in software, so the DMA-BUF renderer adds nothing but
-    // its set-up (an EGL display in this process, about 40 ms of the start)
-    // and the blank windows it gives on some drivers; the shared-memory path
-    // draws the same picture. A player's own setting is kept.
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-    // GTK's own GL set-up loads the GL driver inside gtk_init (Mesa's, with
-    // LLVM: about 100 ms of the start here) only to choose a window visual
-    // for GL drawing, which this window never does: the engine draws the page
-    // through its own display. A player's own setting is kept.
-    g_setenv("GDK_GL", "disable", FALSE);
-    // Without the DMA-BUF renderer no render node is used, yet the engine
-    // opens an EGL display in this process only to find one (Mesa's driver
-    // and LLVM: about 20 MB of this process's memory, spawning the web
-    // process later). Naming none spares it. The engine hands the web process
-    // the same name as its render device, which only buffers shared with a
-    // GPU (the DMA-BUF renderer) and video would open; its display is the
-    // surfaceless one either way. A player's own setting is kept.
-    if (g_strcmp0(g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0") != 0) {
-        g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
-    }
+    set_up_engine_environment();
     use_game_theme();
     // The first connection to the session bus, which starts GLib's bus thread.
     const GObjectPtr<GDBusConnection> session_bus = start_accessibility_bus();
@@ -277,9 +251,7 @@ void GtkShell::present(const gchar* token) {
     if (token && GDK_IS_WAYLAND_DISPLAY(display)) {
         gdk_wayland_display_set_startup_notification_id(display, token);
     }
-#ifdef HOLLOWGATE_TEST_PROBE
-    report_presented(token);
-#endif
+    probe_presented(token);
     gtk_window_present_with_time(GTK_WINDOW(main_window), GDK_CURRENT_TIME);
 }
 
@@ -322,9 +294,7 @@ WebKitUserContentManager* GtkShell::create_content_manager() {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
-#ifdef HOLLOWGATE_TEST_PROBE
-    install_test_probe(content);
-#endif
+    probe_content(content);
     return content;
 }
 
@@ -335,9 +305,6 @@ void GtkShell::create_main_window() {
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
     prepare_screen_reader_announcements(GTK_WINDOW(main_window));
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
-#ifdef HOLLOWGATE_TEST_PROBE
-    watch_window_style(main_window);
-#endif
 
     GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
     GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(icon_bytes.get(), GDK_COLORSPACE_RGB, TRUE,
@@ -359,16 +326,11 @@ void GtkShell::create_main_window() {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_webgl(settings, FALSE);
     g_signal_connect(web_view, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
-#ifdef HOLLOWGATE_TEST_PROBE
-    open_foreign_page_if_asked(web_view);
-#endif
+    probe_window(main_window, web_view);
     g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      this);
     gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
-#ifdef HOLLOWGATE_TEST_PROBE
-    type_lines_from_standard_input(web_view);
-#endif
 
     load_start_page();
     gtk_widget_show_all(main_window);
@@ -501,21 +463,20 @@ int GtkShell::on_display_lost(Display*) {
 }  // namespace
 
 std::string shell_bridge_script() {
-    return "(() => {\n"
-           "  const handlers = window.webkit.messageHandlers;\n"
-           "  const channel = handlers." +
-           std::string(kBridgeChannel) +
-           ";\n"
-           "  const announcements = handlers." +
-           std::string(kAnnouncementChannel) +
-           ";\n"
-           "  Object.defineProperty(window, \"hostBridge\", {\n"
-           "    value: Object.freeze({\n"
-           "      invoke: (name) => channel.postMessage(String(name)),\n"
-           "      announce: (text) => announcements.postMessage(String(text)),\n"
-           "    }),\n"
-           "  });\n"
-           "})();\n";
+    static_assert(kBridgeChannel == "hostBridge" && kAnnouncementChannel == "hostAnnouncement",
+                  "the script names both channels");
+    return R"((() => {
+  const handlers = window.webkit.messageHandlers;
+  const channel = handlers.hostBridge;
+  const announcements = handlers.hostAnnouncement;
+  Object.defineProperty(window, "hostBridge", {
+    value: Object.freeze({
+      invoke: (name) => channel.postMessage(String(name)),
+      announce: (text) => announcements.postMessage(String(text)),
+    }),
+  });
+})();
+)";
 }
 
 int run_shell(const AppContext& context, int argc, char** argv) {

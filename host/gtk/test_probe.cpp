@@ -251,8 +251,6 @@ void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
     std::fflush(stdout);
 }
 
-}  // namespace
-
 void type_lines_from_standard_input(WebKitWebView* web_view) {
     // Lives as long as the program.
     static LineReader reader{web_view, {}};
@@ -264,19 +262,15 @@ void watch_window_style(GtkWidget* window) {
     g_signal_connect(window, "style-updated", G_CALLBACK(report_window_style), nullptr);
 }
 
-void report_presented(const gchar* token) {
-    std::printf("{\"presented\":%s}\n", token ? json_string(token).c_str() : "null");
-    std::fflush(stdout);
+void open_foreign_page_if_asked(WebKitWebView* web_view) {
+    if (!g_getenv("HOLLOWGATE_PROBE_FOREIGN_PAGE")) return;
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(let_foreign_page_in), nullptr);
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(load_foreign_page_once), nullptr);
 }
 
-void report_failure_dialog(GtkWidget* dialog, std::string_view line) {
-    GdkWindow* window = gtk_widget_get_window(dialog);
-    const unsigned long id = window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
-    std::printf("{\"dialog\":{\"line\":%s,\"window\":%lu}}\n", json_string(line).c_str(), id);
-    std::fflush(stdout);
-}
+}  // namespace
 
-void install_test_probe(WebKitUserContentManager* content) {
+void probe_content(WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler(content, kChannel);
     g_signal_connect(content, (std::string("script-message-received::") + kChannel).c_str(),
                      G_CALLBACK(on_probe_message), nullptr);
@@ -289,10 +283,22 @@ void install_test_probe(WebKitUserContentManager* content) {
     }
 }
 
-void open_foreign_page_if_asked(WebKitWebView* web_view) {
-    if (!g_getenv("HOLLOWGATE_PROBE_FOREIGN_PAGE")) return;
-    g_signal_connect(web_view, "decide-policy", G_CALLBACK(let_foreign_page_in), nullptr);
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(load_foreign_page_once), nullptr);
+void probe_window(GtkWidget* window, WebKitWebView* web_view) {
+    watch_window_style(window);
+    type_lines_from_standard_input(web_view);
+    open_foreign_page_if_asked(web_view);
+}
+
+void probe_presented(const gchar* token) {
+    std::printf("{\"presented\":%s}\n", token ? json_string(token).c_str() : "null");
+    std::fflush(stdout);
+}
+
+void probe_failure_dialog(GtkWidget* dialog, std::string_view line) {
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    const unsigned long id = window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
+    std::printf("{\"dialog\":{\"line\":%s,\"window\":%lu}}\n", json_string(line).c_str(), id);
+    std::fflush(stdout);
 }
 
 }  // namespace hollowgate

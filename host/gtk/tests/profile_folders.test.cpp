@@ -73,7 +73,7 @@ class SandboxFolders : public ::testing::Test {
 
 TEST_F(SandboxFolders, MakesPrivateProfileFoldersUnderTheUsualPlaces) {
     const fs::path home = scratch_ / "home";
-    const PreparedFolders prepared = prepare_sandbox_folders(kApp);
+    const PreparedFolders prepared = prepare_profile_folders(kApp);
     ASSERT_TRUE(prepared.profile);
     EXPECT_EQ(prepared.profile->data, (home / ".local/share" / kApp).string());
     EXPECT_EQ(prepared.profile->cache, (home / ".cache" / kApp).string());
@@ -88,7 +88,7 @@ TEST_F(SandboxFolders, ClosesUpAFolderAnEarlierVersionLeftOpen) {
     fs::create_directories(data / kApp / "localstorage");
     chmod((data / kApp).c_str(), 0755);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const PreparedFolders prepared = prepare_sandbox_folders(kApp);
+    const PreparedFolders prepared = prepare_profile_folders(kApp);
     ASSERT_TRUE(prepared.profile);
     EXPECT_EQ(mode(data / kApp), 0700u);
     EXPECT_TRUE(fs::exists(data / kApp / "localstorage")) << "what is stored stays";
@@ -97,7 +97,7 @@ TEST_F(SandboxFolders, ClosesUpAFolderAnEarlierVersionLeftOpen) {
 TEST_F(SandboxFolders, AHomeThatIsAFileLosesTheRecordButNotToAStandIn) {
     const fs::path home = file("home-file");
     setenv("HOME", home.c_str(), 1);
-    const PreparedFolders prepared = prepare_sandbox_folders(kApp);
+    const PreparedFolders prepared = prepare_profile_folders(kApp);
     EXPECT_FALSE(prepared.profile) << "a record kept in a stand-in would vanish at exit";
     ASSERT_EQ(prepared.warnings.size(), 1u);
     EXPECT_NE(prepared.warnings[0].find("progress will not be kept this time"), std::string::npos);
@@ -120,7 +120,7 @@ TEST_F(SandboxFolders, UnusableBaseFoldersArePointedAtPrivateStandIns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value.string());
         setenv(c.variable, c.value.c_str(), 1);
-        const PreparedFolders prepared = prepare_sandbox_folders(kApp);
+        const PreparedFolders prepared = prepare_profile_folders(kApp);
         const std::string now = variable(c.variable);
         EXPECT_NE(now, c.value.string());
         EXPECT_TRUE(fs::is_directory(now));
@@ -134,7 +134,7 @@ TEST_F(SandboxFolders, UnusableBaseFoldersArePointedAtPrivateStandIns) {
 
 TEST_F(SandboxFolders, ADataFolderThatCannotBeMadeGivesNoProfileAndOneWarning) {
     setenv("XDG_DATA_HOME", file("data-file").c_str(), 1);
-    const PreparedFolders prepared = prepare_sandbox_folders(kApp);
+    const PreparedFolders prepared = prepare_profile_folders(kApp);
     EXPECT_FALSE(prepared.profile);
     ASSERT_EQ(prepared.warnings.size(), 1u);
     EXPECT_EQ(prepared.warnings[0], "hollowgatedos: cannot keep the saved record in " +
