@@ -22,7 +22,7 @@ const PAGE_SIZES = ["1000", "10000", "100000"];
 // folder, as the host does in the session's fresh data folders.
 const programs = {
   host: () => [PROGRAM],
-  baseline: (session) => [`${BENCH_BIN}/baseline_viewer`, PAGE, session.freshProfile()],
+  baseline: (session) => [`${BENCH_BIN}/floor_viewer`, PAGE, session.freshProfile()],
 };
 
 const median = (values) => {

@@ -2,7 +2,7 @@
 // each round starts every program, in an order shuffled for that round, each
 // on a fresh virtual desktop with fresh data folders. The settings floor is
 // bench/settings_floor: the least program with the game's engine settings and
-// nothing else. The others are bench/baseline_viewer: with the engine's
+// nothing else. The others are bench/floor_viewer: with the engine's
 // default settings ("default floor"), with the game's engine settings and its
 // environment ("floor"), plus the game's design needs (--design-needs) and
 // drawing with the game's own GTK theme (--game-theme). Prints the medians,
@@ -26,7 +26,7 @@ const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;
 const ROUNDS = Number(process.argv[2] ?? 40);
 const page = `${root}build-bench/page/index.html`;
-const viewer = `${root}build-bench/bench/baseline_viewer`;
+const viewer = `${root}build-bench/bench/floor_viewer`;
 const settingsFloor = `${root}build-bench/bench/settings_floor`;
 const ACCESSIBILITY = process.env.STARTUP_ACCESSIBILITY === "on";
 const marksLibrary = `${root}build-bench/bench/libstartup_marks.so`;

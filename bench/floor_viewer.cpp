@@ -12,7 +12,7 @@
 // does, to show what the floor would gain from it.
 // With --engine-defaults it leaves the engine as it comes (the sandbox still
 // on): the floor any program with this engine starts from.
-// Usage: baseline_viewer <page.html> <profile folder> [--design-needs] [--game-theme]
+// Usage: floor_viewer <page.html> <profile folder> [--design-needs] [--game-theme]
 //                        [--engine-defaults]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 3 || argc - 3 != int(needs) + int(game_theme) + int(engine_defaults)) {
         std::fprintf(stderr,
-                     "usage: baseline_viewer <page.html> <profile folder> [--design-needs] "
+                     "usage: floor_viewer <page.html> <profile folder> [--design-needs] "
                      "[--game-theme] [--engine-defaults]\n");
         return 2;
     }
