@@ -1,13 +1,13 @@
 // Runs inside the game page: the cost of printing one line (writeImmediate,
-// with the style and layout it forces) when the output already holds 1,000,
-// 10,000 and 100,000 lines. Every other measured line is a line of the whale
-// picture, which is drawn scaled. Returns milliseconds per line by size.
-async () => {
+// with the style and layout it forces) when the output already holds each of
+// `sizes` lines. Every other measured line is a line of the whale picture,
+// which is drawn scaled. Returns milliseconds per line by size.
+async (sizes = [1000, 10000, 100000]) => {
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const measuredLines = 1000;
   const costs = {};
   let printed = 0;
-  for (const size of [1000, 10000, 100000]) {
+  for (const size of sizes) {
     // Filled the way writeImmediate prints, without a layout per line.
     for (; printed < size; printed++) {
       const line = document.createElement("div");

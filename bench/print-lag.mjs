@@ -1,13 +1,15 @@
 // How long the console stays busy after the player stops typing, when many
 // answers print at once: N visits to the whale site typed in one quick burst.
-// Usage: node bench/print-lag.mjs [program] [visits...]
+// Usage: [BENCH_SMOKE=1] node bench/print-lag.mjs [program] [visits...]
 // The program must be a probe build (it reports every printed line).
+// BENCH_SMOKE=1: 3 visits, to see that the table still comes out, as the test
+// run does: its figures mean nothing.
 import { resolve } from "node:path";
 import { DesktopSession } from "../testing/desktop-session.mjs";
 
 const program = resolve(process.argv[2] ?? new URL("../build/host/gtk/hollowgatedos_probe", import.meta.url).pathname);
 const visitCounts = process.argv.slice(3).map(Number);
-if (visitCounts.length === 0) visitCounts.push(50, 150);
+if (visitCounts.length === 0) visitCounts.push(...(process.env.BENCH_SMOKE === "1" ? [3] : [50, 150]));
 const WHALE = "brw.deepwhale.nook";
 const PRINT_DELAY_MS = 50;
 

@@ -1,11 +1,14 @@
-// Measures the host against the least WebKitGTK viewer of the same page and
-// prints one table: start-up, memory, cost of a printed line, page serving.
-// Usage: node bench/run.mjs [runs]   (bench/run.sh builds what it needs first)
+// Measures the game against the floor (floor_viewer, the least WebKitGTK viewer
+// of the same page) and prints one table: start-up, memory, cost of a printed
+// line, page serving.
+// Usage: [BENCH_SMOKE=1] node bench/run.mjs [runs]   (bench/run.sh builds what
+// it needs first; BENCH_SMOKE=1: one run of small workloads, to see that the
+// table still comes out, as the test run does: its figures mean nothing)
 import { execFile } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
-import { DesktopSession, PROGRAM } from "../testing/desktop-session.mjs";
+import { DesktopSession } from "../testing/desktop-session.mjs";
 import { launchBrowser } from "../src/testing/page-harness.mjs";
 
 const run = promisify(execFile);
@@ -14,15 +17,21 @@ const BENCH_BIN = `${root}build-bench/bench`;
 // The page as the host serves it, its console faces inside.
 const PAGE = `${root}build-bench/page/index.html`;
 const PAGE_COST_SCRIPT = readFileSync(`${root}bench/page-cost.js`, "utf8");
-const RUNS = Number(process.argv[2] ?? 5);
+const SMOKE = process.env.BENCH_SMOKE === "1";
+const RUNS = SMOKE ? 1 : Number(process.argv[2] ?? 5);
 const WHALE_LINES = 34; // printed by one visit to the whale, its leaving line included
-const PAGE_SIZES = ["1000", "10000", "100000"];
+// How many lines the console holds for each printed line's cost, and for the memory after printing.
+const PAGE_SIZES = SMOKE ? ["100", "200", "400"] : ["1000", "10000", "100000"];
+const PAGE_COST_SIZES = JSON.stringify(PAGE_SIZES.map(Number));
+const MEMORY_LINES = SMOKE ? 200 : 10000;
+// Whale visits measured at each size.
+const MEASURED_VISITS = SMOKE ? 2 : 20;
 
-// Each a command line for a session: the baseline keeps its profile in a fresh
-// folder, as the host does in the session's fresh data folders.
+// Each a command line for a session: the floor keeps its profile in a fresh
+// folder, as the game does in the session's fresh data folders.
 const programs = {
-  host: () => [PROGRAM],
-  baseline: (session) => [`${BENCH_BIN}/floor_viewer`, PAGE, session.freshProfile()],
+  game: () => [`${root}build-bench/host/gtk/hollowgatedos`],
+  floor: (session) => [`${BENCH_BIN}/floor_viewer`, PAGE, session.freshProfile()],
 };
 
 const median = (values) => {
@@ -114,28 +123,30 @@ async function withSession(body) {
 
 async function startedProgram(session, name) {
   const [program, ...args] = programs[name](session);
-  const child = session.launch({}, program, args);
-  await session.waitForLines(2);
+  const started = session.launch({}, { program, args });
+  // The banner's two lines of text on screen.
+  await session.waitForVisibleLines(2, started);
   await sleep(1500);
-  return child;
+  return started;
 }
 
 // ---- measurements ----
 
 async function startup() {
-  const samples = { host: [], baseline: [] };
+  const samples = { game: [], floor: [] };
   for (let i = 0; i < RUNS; i++) {
     for (const name of Object.keys(programs)) {
       await withSession(async (session) => {
         const { stdout } = await run(`${BENCH_BIN}/startup_probe`, programs[name](session), { env: session.env });
-        samples[name].push(JSON.parse(stdout));
+        // The measured program writes to the same output; the probe's report is the last line.
+        samples[name].push(JSON.parse(stdout.trim().split("\n").pop()));
       });
     }
   }
   const summary = (name, key) => median(samples[name].map((s) => s[key]));
   return {
-    firstText: { host: summary("host", "first_text_ms"), baseline: summary("baseline", "first_text_ms") },
-    input: { host: summary("host", "input_ms"), baseline: summary("baseline", "input_ms") },
+    firstText: { game: summary("game", "first_text_ms"), floor: summary("floor", "first_text_ms") },
+    input: { game: summary("game", "input_ms"), floor: summary("floor", "input_ms") },
   };
 }
 
@@ -146,11 +157,11 @@ async function memoryUse() {
     for (let i = 0; i < Math.min(RUNS, 3); i++) {
       samples.push(
         await withSession(async (session) => {
-          const child = await startedProgram(session, name);
-          const atStart = memory(child.pid);
-          await visitWhale(session, Math.ceil(10000 / WHALE_LINES));
-          const afterLines = memory(child.pid);
-          child.kill("SIGKILL");
+          const started = await startedProgram(session, name);
+          const atStart = memory(started.pid);
+          await visitWhale(session, Math.ceil(MEMORY_LINES / WHALE_LINES));
+          const afterLines = memory(started.pid);
+          started.child.kill("SIGKILL");
           return { atStart, afterLines };
         }),
       );
@@ -176,7 +187,7 @@ async function chromiumLineCost() {
         route.fulfill({ contentType: "text/html; charset=utf-8", body: readFileSync(PAGE, "utf8") }),
       );
       await page.goto("http://hollowgate.test/index.html");
-      samples.push(await page.evaluate(`(${PAGE_COST_SCRIPT})()`));
+      samples.push(await page.evaluate(`(${PAGE_COST_SCRIPT})(${PAGE_COST_SIZES})`));
       await context.close();
     }
   } finally {
@@ -190,7 +201,7 @@ async function webkitLineCost() {
   for (let i = 0; i < RUNS; i++) {
     samples.push(
       await withSession(async (session) => {
-        const { stdout } = await run(`${BENCH_BIN}/webkit_page_cost`, [PAGE, `${root}bench/page-cost.js`], {
+        const { stdout } = await run(`${BENCH_BIN}/webkit_page_cost`, [PAGE, `${root}bench/page-cost.js`, PAGE_COST_SIZES], {
           env: session.env,
         });
         return JSON.parse(stdout);
@@ -200,35 +211,35 @@ async function webkitLineCost() {
   return Object.fromEntries(PAGE_SIZES.map((size) => [size, median(samples.map((s) => s[size]))]));
 }
 
-// CPU time the host and its WebKit processes spend per printed line, when the
+// CPU time the game and its WebKit processes spend per printed line, when the
 // console already holds about 1,000, 10,000 and 100,000 lines; the same time
 // spent idle is taken off.
-async function hostLineCost() {
+async function gameLineCost() {
   return withSession(async (session) => {
-    const child = await startedProgram(session, "host");
+    const started = await startedProgram(session, "game");
     const costs = {};
     let printed = 0;
-    const batch = 20;
+    const batch = MEASURED_VISITS;
     for (const size of PAGE_SIZES.map(Number)) {
       const visits = Math.ceil((size - printed) / WHALE_LINES);
       if (visits > 0) await visitWhale(session, visits);
       printed += visits * WHALE_LINES;
       await session.type("exit");
-      await quiet(child.pid);
-      const idleStart = cpuMs(child.pid);
+      await quiet(started.pid);
+      const idleStart = cpuMs(started.pid);
       const idleFrom = Date.now();
       await sleep(3000);
-      const idlePerMs = (cpuMs(child.pid) - idleStart) / (Date.now() - idleFrom);
-      const busyStart = cpuMs(child.pid);
+      const idlePerMs = (cpuMs(started.pid) - idleStart) / (Date.now() - idleFrom);
+      const busyStart = cpuMs(started.pid);
       const busyFrom = Date.now();
       await visitWhale(session, batch);
-      await quiet(child.pid);
-      const busy = cpuMs(child.pid) - busyStart - idlePerMs * (Date.now() - busyFrom);
+      await quiet(started.pid);
+      const busy = cpuMs(started.pid) - busyStart - idlePerMs * (Date.now() - busyFrom);
       await session.type("exit");
       printed += batch * WHALE_LINES;
       costs[size] = busy / (batch * WHALE_LINES);
     }
-    child.kill("SIGKILL");
+    started.child.kill("SIGKILL");
     return costs;
   });
 }
@@ -236,10 +247,13 @@ async function hostLineCost() {
 async function pageServing() {
   const { stdout } = await run(`${BENCH_BIN}/page_serving_bench`, [
     "--benchmark_format=json",
-    "--benchmark_repetitions=5",
+    `--benchmark_repetitions=${SMOKE ? 1 : 5}`,
+    ...(SMOKE ? ["--benchmark_min_time=0.01"] : []),
     "--benchmark_report_aggregates_only=true",
   ]);
-  const medians = JSON.parse(stdout).benchmarks.filter((b) => b.aggregate_name === "median");
+  const { benchmarks } = JSON.parse(stdout);
+  // One repetition has no aggregates.
+  const medians = SMOKE ? benchmarks : benchmarks.filter((b) => b.aggregate_name === "median");
   return Object.fromEntries(medians.map((b) => [b.run_name, b.real_time / 1000]));
 }
 
@@ -251,35 +265,38 @@ const ratio = (a, b) => `${(a / b).toFixed(2)} ×`;
 const rows = [];
 const row = (...cells) => rows.push(cells);
 
-const started = await startup();
-row("start-up: exec → first banner text (ms)", fixed(started.firstText.host), fixed(started.firstText.baseline), ratio(started.firstText.host, started.firstText.baseline), "≤ 1.05 ×");
-row("start-up: exec → input takes keys (ms)", fixed(started.input.host), fixed(started.input.baseline), ratio(started.input.host, started.input.baseline), "≤ 1.05 ×");
+const [first, last] = [PAGE_SIZES[0], PAGE_SIZES.at(-1)];
+const startUp = await startup();
+row("start-up: exec → first banner text (ms)", fixed(startUp.firstText.game), fixed(startUp.firstText.floor), ratio(startUp.firstText.game, startUp.firstText.floor), "≤ 1.05 ×");
+row("start-up: exec → input takes keys (ms)", fixed(startUp.input.game), fixed(startUp.input.floor), ratio(startUp.input.game, startUp.input.floor), "≤ 1.05 ×");
 
 const mem = await memoryUse();
 for (const [label, key] of [
-  ["memory after start: host peak RSS (MB)", "startPeak"],
+  ["memory after start: game peak RSS (MB)", "startPeak"],
   ["memory after start: total RSS with WebKit (MB)", "startTotal"],
-  ["memory after 10,000 lines: host peak RSS (MB)", "linesPeak"],
-  ["memory after 10,000 lines: total RSS with WebKit (MB)", "linesTotal"],
+  [`memory after ${MEMORY_LINES.toLocaleString("en")} lines: game peak RSS (MB)`, "linesPeak"],
+  [`memory after ${MEMORY_LINES.toLocaleString("en")} lines: total RSS with WebKit (MB)`, "linesTotal"],
 ]) {
-  row(label, fixed(mem.host[key]), fixed(mem.baseline[key]), ratio(mem.host[key], mem.baseline[key]), "≤ 1.05 ×");
+  row(label, fixed(mem.game[key]), fixed(mem.floor[key]), ratio(mem.game[key], mem.floor[key]), "≤ 1.05 ×");
 }
 
 const chromium = await chromiumLineCost();
 const webkit = await webkitLineCost();
-const host = await hostLineCost();
+const game = await gameLineCost();
+const kilo = (size) => `${Number(size) / 1000}k`;
+const sizes = PAGE_SIZES.map(kilo).join(" / ");
 for (const [label, costs] of [
   ["one printed line, Chromium (ms, script+layout)", chromium],
   ["one printed line, WebKitGTK (ms, script+layout)", webkit],
-  ["one printed line, host (ms CPU, all processes)", host],
+  ["one printed line, game (ms CPU, all processes)", game],
 ]) {
-  row(`${label} at 1k / 10k / 100k lines`, PAGE_SIZES.map((s) => fixed(costs[s], 3)).join(" / "), "", ratio(costs["100000"], costs["1000"]), "100k ≤ 1.2 × 1k");
+  row(`${label} at ${sizes} lines`, PAGE_SIZES.map((s) => fixed(costs[s], 3)).join(" / "), "", ratio(costs[last], costs[first]), `${kilo(last)} ≤ 1.2 × ${kilo(first)}`);
 }
 
 const serving = await pageServing();
 for (const [name, micros] of Object.entries(serving)) row(`page request ${name} (µs)`, fixed(micros), "", "", "");
 
-const header = ["measure", "host", "baseline", "ratio", "target"];
+const header = ["measure", "game", "floor", "ratio", "target"];
 const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => String(r[i]).length)));
 const line = (cells) => `| ${cells.map((c, i) => String(c).padEnd(widths[i])).join(" | ")} |`;
 console.log(line(header));

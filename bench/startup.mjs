@@ -13,10 +13,12 @@
 // program's processes two seconds after its input took a key.
 // Usage: [STARTUP_PROGRAMS=<name>,<name>...] [STARTUP_EARLIER_GAME=<program>]
 //        [STARTUP_VARIANT=<name>=<program>] [STARTUP_ACCESSIBILITY=on]
-//        node bench/startup.mjs [rounds]
+//        [BENCH_SMOKE=1] node bench/startup.mjs [rounds]
 // (STARTUP_ACCESSIBILITY=on starts every program with the accessibility bus,
 // as on a desktop; by default NO_AT_BRIDGE=1 keeps the bridge off.)
-// (bench/run.sh builds what it needs first; 40 rounds by default)
+// (bench/run.sh builds what it needs first; 40 rounds by default; BENCH_SMOKE=1:
+// one round, to see that the tables still come out, as the test run does: its
+// figures mean nothing)
 import { execFile } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
 import { promisify } from "node:util";
@@ -24,7 +26,7 @@ import { DesktopSession } from "../testing/desktop-session.mjs";
 
 const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;
-const ROUNDS = Number(process.argv[2] ?? 40);
+const ROUNDS = process.env.BENCH_SMOKE === "1" ? 1 : Number(process.argv[2] ?? 40);
 const page = `${root}build-bench/page/index.html`;
 const viewer = `${root}build-bench/bench/floor_viewer`;
 const settingsFloor = `${root}build-bench/bench/settings_floor`;

@@ -16,21 +16,28 @@
 //              each step carried (bytes received, the bitmap's bytes, the
 //              frame's pixels).
 // Usage: [TYPING_SIZES=1920x1080,...] [TYPING_PROGRAMS=game,chromium,...]
-//        [TYPING_EARLIER_GAME=<program>] node bench/typing.mjs
-// (bench/run.sh builds what it needs first.)
+//        [TYPING_EARLIER_GAME=<program>] [BENCH_SMOKE=1] node bench/typing.mjs
+// (bench/run.sh builds what it needs first; BENCH_SMOKE=1: one small screen,
+// a second idle, 4 keys and 6 answers, to see that the tables still come out,
+// as the test run does: its figures mean nothing.)
 import { execFile, spawn } from "node:child_process";
 import { copyFileSync, mkdirSync, openSync, readFileSync, rmSync, closeSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession } from "../testing/desktop-session.mjs";
-import { cpuTicks, descendants } from "../testing/proc.mjs";
+import { cpuTicks, descendants, isRunning, killQuietly } from "../testing/proc.mjs";
+import { waitFor } from "../testing/waiting.mjs";
 
 const run = promisify(execFile);
 const root = new URL("..", import.meta.url).pathname;
 const built = (path) => `${root}build-bench/${path}`;
 const page = built("page/index.html");
 const probe = built("bench/typing_probe");
-const sizes = (process.env.TYPING_SIZES ?? "1280x800,1920x1080,3840x2160").split(",").map((size) => {
+const SMOKE = process.env.BENCH_SMOKE === "1";
+const IDLE_MS = SMOKE ? 1000 : 10000;
+const KEYS = SMOKE ? 4 : 40;
+const ANSWERS = SMOKE ? 6 : 24;
+const sizes = (process.env.TYPING_SIZES ?? (SMOKE ? "1280x800" : "1280x800,1920x1080,3840x2160")).split(",").map((size) => {
   const [width, height] = size.split("x").map(Number);
   return { width, height };
 });
@@ -82,7 +89,7 @@ async function idleCpu(pid) {
   const tree = () => [{ pid }, ...descendants(pid)];
   const before = cpuTicks(tree());
   const start = performance.now();
-  await sleep(10000);
+  await sleep(IDLE_MS);
   const used = cpuTicks(tree()) - before;
   return (100 * used * 10) / (performance.now() - start);
 }
@@ -136,11 +143,15 @@ async function measure(name, size) {
     });
     const result = { ready: program.console ? (await probeRun(session, "ready")).ready_ms : (await sleep(2000), 0) };
     result.idleCpu = await idleCpu(child.pid);
-    const keys = await probeRun(session, "keys", "40");
+    const keys = await probeRun(session, "keys", String(KEYS));
     result.keys = keys.keys_ms;
     if (program.marks) result.timeline = timeline(marksFile, keys.sent_ns);
-    if (program.console) result.frames = (await probeRun(session, "lines", "24", "help")).frames_ms;
-    child.kill("SIGKILL");
+    if (program.console) result.frames = (await probeRun(session, "lines", String(ANSWERS), "help")).frames_ms;
+    // Every process of the program, gone before its session's folder is
+    // removed: Chromium's helpers go on writing its profile there.
+    const tree = [child.pid, ...descendants(child.pid).map(({ pid }) => pid)];
+    for (const pid of tree) killQuietly(pid);
+    await waitFor(() => !tree.some(isRunning), { what: `every process of ${name} to end` });
     return result;
   } finally {
     closeSync(output);

@@ -1,6 +1,7 @@
 // Loads the game page from a file in a WebKitGTK view, fullscreen as in the
-// game, runs a measuring script (an async function) in it and prints what it returns.
-// Usage: webkit_page_cost <page.html> <script.js>
+// game, runs a measuring script (an async function) in it, with the given
+// arguments (JavaScript, none by default), and prints what it returns.
+// Usage: webkit_page_cost <page.html> <script.js> [arguments]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,7 @@ namespace {
 
 struct Run {
     std::string script;
+    std::string arguments;
     int status = 1;
 };
 
@@ -32,7 +34,7 @@ void on_result(GObject* view, GAsyncResult* result, gpointer data) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* run = static_cast<Run*>(data);
-    const std::string body = "return await (" + run->script + ")();";
+    const std::string body = "return await (" + run->script + ")(" + run->arguments + ");";
     webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr,
                                                    nullptr, nullptr, on_result, run);
 }
@@ -40,8 +42,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: webkit_page_cost <page.html> <script.js>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: webkit_page_cost <page.html> <script.js> [arguments]\n");
         return 2;
     }
     gtk_init(nullptr, nullptr);
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     g_autofree gchar* script = nullptr;
     if (!g_file_get_contents(argv[2], &script, nullptr, nullptr)) return 2;
     run.script = script;
+    if (argc == 4) run.arguments = argv[3];
     g_autofree gchar* path = g_canonicalize_filename(argv[1], nullptr);
     g_autofree gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -22,6 +22,8 @@ packages=(
   at-spi2-core python3-pyatspi
   # the screen reader a blind player plays with
   orca
+  # the bench's programs
+  libx11-dev libxtst-dev libbenchmark-dev
   dpkg-dev desktop-file-utils appstream lintian
   # a Debian 13 tree to install and play the package in
   debootstrap

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test suite: host unit tests (also under
 # sanitizers), a short run of each fuzz target, page tests in headless
-# Chromium, desktop and fault tests of the built program under Xvfb, the
+# Chromium, desktop and fault tests of the built program under Xvfb, a short
+# round of each bench entry point, the
 # Debian package installed, played and removed again, here and in a Debian 13
 # tree (made from Debian's archive and kept between runs), the arm64 build's
 # unit tests and package in a Debian 12 arm64 tree under qemu-user (made and
@@ -33,6 +34,9 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 # shows and what a screen reader says, which desktops beside them delay (on a
 # machine with many cores Node would run as many files at once).
 npm test
+# Each entry point of the bench, in one short round: that its table still
+# comes out, never how fast.
+node --test --test-concurrency=1 bench/
 scripts/package.sh
 # The Windows build's tests come before the arm64 tree is needed: on a new
 # machine it is still being made meanwhile.
