@@ -136,11 +136,11 @@ describe("the Windows installer under wine", () => {
     assert.equal(await setup.end(60000), 0, setup.describe());
   }
 
-  /** The installer's own window, told from its message boxes (which bear the same title) by its size. */
-  async function installerWindow(setup, what) {
+  /** The installer's (or uninstaller's) own window, told from its message boxes (which bear the same title) by its size. */
+  async function installerWindow(setup, what, title = "HollowgateDOS Setup") {
     return waitFor(async () => {
       try {
-        const { stdout } = await session.x("xdotool", "search", "--onlyvisible", "--name", "^HollowgateDOS Setup");
+        const { stdout } = await session.x("xdotool", "search", "--onlyvisible", "--name", `^${title}`);
         for (const window of stdout.split("\n").filter(Boolean).map(Number)) {
           if ((await session.geometry(window)).height > 300) return window;
         }
@@ -223,40 +223,77 @@ describe("the Windows installer under wine", () => {
     }
   });
 
-  test("the quiet uninstall, where the program cannot be deleted (held open, as a copy started again holds it), removes nothing, keeps the installed-apps entry and ends with 2", async () => {
+  test("run by a player as Settings → Apps runs it, the uninstaller removes the game, and once its window is closed its own file and folder, leaving nothing in the temporary folder", async () => {
     await installSilently(INSTALLER);
-    const holder = session.launch({}, { program: FILE_HOLDER, args: [PROGRAM] });
+    const temporary = await temporaryFiles();
+    const { UninstallString: command } = registryValues((await session.wine("reg", "query", UNINSTALL_KEY)).stdout);
+    const script = "C:\\users\\Public\\remove-as-a-player.bat";
+    writeFileSync(session.unixPathOf(script), `${command}\r\n`);
+    const uninstaller = session.launch({}, { program: "cmd", args: ["/c", script] });
     try {
-      await waitFor(() => holder.lines.includes("holding"), { what: "the file holder", seen: () => holder.describe() });
-      const { status, uninstaller } = await quietUninstall();
-      assert.equal(status, 2, uninstaller.describe());
-      assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), ["WebView2Loader.dll", "copyright.txt", "hollowgatedos.exe", "uninstall.exe"]);
-      assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
-      assert.equal((await gameEntries())[0]?.InstallLocation, INSTALLED, "the installed-apps entry stays");
+      const window = await installerWindow(uninstaller, "the uninstaller", "HollowgateDOS Uninstall");
+      // Uninstall, on its first page.
+      await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
+      await waitFor(() => !existsSync(session.unixPathOf(PROGRAM)), { what: "the program to go", seen: () => uninstaller.describe() });
+      await assert.rejects(session.wine("reg", "query", UNINSTALL_KEY), "the installed-apps entry is gone");
+      // A player may read the last page a while: longer than the last step waits for the uninstaller to end.
+      await new Promise((resolve) => setTimeout(resolve, 11000));
+      assert.ok(uninstaller.running, uninstaller.describe());
+      await session.x("xdotool", "windowactivate", "--sync", String(window), "key", "Return");
+      assert.equal(await uninstaller.end(30000), 0, uninstaller.describe());
+      await waitFor(() => !existsSync(session.unixPathOf(INSTALLED)), {
+        what: "the uninstaller's own file and the folder to go",
+        seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
+      });
+      await waitFor(async () => isDeepStrictEqual(await temporaryFiles(), temporary), {
+        what: "the temporary folder as it was",
+        seen: async () => JSON.stringify({ before: temporary, now: await temporaryFiles() }),
+      });
+    } finally {
+      uninstaller.kill();
+    }
+  });
+
+  /** Runs `body` while `program` (a holder of a lock or a file) holds what it holds. */
+  async function whileHeld(program, args, body) {
+    const holder = session.launch({}, { program, args });
+    try {
+      await waitFor(() => holder.lines.includes("holding"), { what: `${program} holding`, seen: () => holder.describe() });
+      await body();
     } finally {
       holder.child.stdin.end();
       await holder.end();
     }
+  }
+
+  /** Nothing of the installed game was removed: its files, shortcut and installed-apps entry. */
+  async function assertNothingRemoved() {
+    assert.deepEqual(readdirSync(session.unixPathOf(INSTALLED)).sort(), ["WebView2Loader.dll", "copyright.txt", "hollowgatedos.exe", "uninstall.exe"]);
+    assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(PACKED_PROGRAM), "the program stays");
+    assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
+    assert.equal((await gameEntries())[0]?.InstallLocation, INSTALLED, "the installed-apps entry stays");
+  }
+
+  test("the quiet uninstall, where the program cannot be deleted (held open, as a copy started again holds it), removes nothing, keeps the installed-apps entry and ends with 2", async () => {
+    await installSilently(INSTALLER);
+    await whileHeld(FILE_HOLDER, [PROGRAM], async () => {
+      const { status, uninstaller } = await quietUninstall();
+      assert.equal(status, 2, uninstaller.describe());
+      await assertNothingRemoved();
+    });
     await uninstall();
   });
 
   test("the quiet uninstall, where the game holds its lock but does not close (no window), gives up after 10 s with 2 and removes nothing", async () => {
     await installSilently(INSTALLER);
-    const holder = session.launch({}, { program: LOCK_HOLDER });
-    try {
-      await waitFor(() => holder.lines.includes("holding"), { what: "the lock holder", seen: () => holder.describe() });
+    await whileHeld(LOCK_HOLDER, [], async () => {
       const started = Date.now();
       const { status, uninstaller } = await quietUninstall();
       const took = Date.now() - started;
       assert.equal(status, 2, uninstaller.describe());
       assert.ok(took >= 10000 && took < 25000, `gave up after ${took} ms`);
-      assert.deepEqual(readFileSync(session.unixPathOf(PROGRAM)), readFileSync(PACKED_PROGRAM), "the program stays");
-      assert.ok(existsSync(session.unixPathOf(SHORTCUT)), SHORTCUT);
-      assert.equal((await gameEntries())[0]?.InstallLocation, INSTALLED, "the installed-apps entry stays");
-    } finally {
-      holder.child.stdin.end();
-      await holder.end();
-    }
+      await assertNothingRemoved();
+    });
     await uninstall();
   });
 
