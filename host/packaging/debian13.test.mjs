@@ -11,7 +11,7 @@ import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSy
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
-import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "../gtk/tests/orca.mjs";
+import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "../../testing/orca.mjs";
 import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);

@@ -10,7 +10,7 @@ import { DesktopSession } from "../../../testing/desktop-session.mjs";
 import { eachLine, waitFor } from "../../../testing/waiting.mjs";
 
 const run = promisify(execFile);
-const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
+const READER = new URL("../../../testing/read_accessibility.py", import.meta.url).pathname;
 const LISTENER = new URL("./listen_announcements.py", import.meta.url).pathname;
 
 describe("the game through the accessibility bus", () => {

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { DesktopSession } from "../../../testing/desktop-session.mjs";
-import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "./orca.mjs";
+import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "../../../testing/orca.mjs";
 
 describe("the game played with Orca", () => {
   let session;

@@ -8,8 +8,8 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { BANNER } from "../../../testing/game.mjs";
-import { waitFor } from "../../../testing/waiting.mjs";
+import { BANNER } from "./game.mjs";
+import { waitFor } from "./waiting.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
