@@ -1,6 +1,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { bootConsole, launchBrowser } from "./testing/page-harness.mjs";
+import { bootConsole, launchBrowser, openConsole } from "./testing/page-harness.mjs";
 
 let browser;
 before(async () => (browser = await launchBrowser()));
@@ -138,6 +138,32 @@ describe("the console read aloud", () => {
     assert.deepEqual((await announcements()).slice(-2), Array(2).fill("Unknown command. Type 'help' to get assistance."));
     assert.deepEqual(game.errors, []);
     await game.close();
+  });
+
+  // Nothing is told in the second after a load, and an answer is told once
+  // the printer has been quiet a while: a page that goes meanwhile would lose it.
+  test("what is still waiting to be told when the page goes is told first: a reboot or a shutdown soon after the load, a reboot while the banner prints", async () => {
+    const BANNER_TOLD = "HollowgateDOS\nType 'help' to get assistance.";
+    const cases = [
+      { what: "a reboot right after the banner", after: 300, typed: "reboot", gone: "reload", told: [`${BANNER_TOLD}\n...`] },
+      { what: "a reboot while the banner prints", after: 60, typed: "reboot", gone: "reload", told: ["HollowgateDOS\n...\nType 'help' to get assistance."] },
+      { what: "a shutdown right after the banner", after: 300, typed: "shutdown", gone: "exit_app", told: [`${BANNER_TOLD}\nShutting down...`] },
+    ];
+    for (const { what, after, typed, gone, told } of cases) {
+      const game = await openConsole(browser, { bridge: "hangs" });
+      const heard = [];
+      await game.page.exposeFunction("reportAnnouncement", (text) => heard.push(text));
+      await game.tick(after);
+      await game.submit(typed);
+      await game.tick(499);
+      assert.deepEqual(heard, [], `${what}: nothing told yet`);
+      const reloaded = gone === "reload" ? game.page.waitForEvent("framenavigated") : null;
+      await game.tick(1);
+      if (reloaded) await reloaded;
+      else assert.deepEqual(await game.page.evaluate(() => window.invokedCommands), ["exit_app"], what);
+      assert.deepEqual(heard, told, what);
+      await game.close();
+    }
   });
 
   test("a host that refuses announcements, or has none to take, lets no error escape", async () => {

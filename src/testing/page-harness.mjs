@@ -111,6 +111,8 @@ export async function openConsole(browser, options = {}) {
         announce(text) {
           if (mode === "rejects") throw new Error("the host is gone");
           window.announcements.push(text);
+          // Kept by the test itself where it listens: a reload empties the page's list.
+          window.reportAnnouncement?.(text);
         },
       };
     }, options.bridge);
