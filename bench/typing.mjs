@@ -41,13 +41,19 @@ const sizes = (process.env.TYPING_SIZES ?? (SMOKE ? "1280x800" : "1280x800,1920x
   const [width, height] = size.split("x").map(Number);
   return { width, height };
 });
-// The web process's sandbox shows it /usr/local/lib, not the build folder.
+// The web process's sandbox shows it /usr/local/lib, not the build folder;
+// where that cannot be written (not root), the web process's steps are not marked.
 const WEB_MARKS_FOLDER = "/usr/local/lib/hollowgate-bench";
 const marksLibrary = built("bench/libtyping_marks.so");
 const webMarksLibrary = `${WEB_MARKS_FOLDER}/libtyping_marks.so`;
-mkdirSync(WEB_MARKS_FOLDER, { recursive: true });
-copyFileSync(marksLibrary, webMarksLibrary);
-const marked = { LD_PRELOAD: marksLibrary, TYPING_MARKS_PROGRAM: "1", TYPING_MARKS_WEB_PRELOAD: webMarksLibrary };
+const marked = { LD_PRELOAD: marksLibrary, TYPING_MARKS_PROGRAM: "1" };
+try {
+  mkdirSync(WEB_MARKS_FOLDER, { recursive: true });
+  copyFileSync(marksLibrary, webMarksLibrary);
+  marked.TYPING_MARKS_WEB_PRELOAD = webMarksLibrary;
+} catch (error) {
+  process.stderr.write(`typing: the web process's steps are not marked (${error.code} on ${WEB_MARKS_FOLDER})\n`);
+}
 
 const chromium = (session) => [
   "chromium",
