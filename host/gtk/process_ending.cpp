@@ -46,25 +46,23 @@ EndingProcess::EndingProcess(pid_t pid) : EndingProcess(opened(pid)) {}
 
 EndingProcess EndingProcess::opened(pid_t pid) {
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) return EndingProcess(pid, fd, Handle::pidfd);
     // Gone already, and reaped: its number may be another process's by now.
-    if (errno == ESRCH) return EndingProcess(pid, -1, Handle::gone);
-    return EndingProcess(pid, -1, Handle::proc);
+    return EndingProcess(pid, fd, fd < 0 && errno == ESRCH);
 }
 
 EndingProcess EndingProcess::without_pidfd(pid_t pid) {
-    return EndingProcess(pid, -1, Handle::proc);
+    return EndingProcess(pid, -1, false);
 }
 
 EndingProcess::EndingProcess(EndingProcess&& other) noexcept
-    : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)), handle_(other.handle_) {}
+    : pid_(other.pid_), fd_(std::exchange(other.fd_, -1)), gone_(other.gone_) {}
 
 EndingProcess& EndingProcess::operator=(EndingProcess&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         pid_ = other.pid_;
         fd_ = std::exchange(other.fd_, -1);
-        handle_ = other.handle_;
+        gone_ = other.gone_;
     }
     return *this;
 }
@@ -74,22 +72,19 @@ EndingProcess::~EndingProcess() {
 }
 
 void EndingProcess::kill() const {
-    switch (handle_) {
-        case Handle::pidfd:
-            // ESRCH: it has ended; nothing else it could answer is mended by the number.
-            syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
-            return;
-        case Handle::proc:
-            ::kill(pid_, SIGKILL);
-            return;
-        case Handle::gone:
-            return;
+    if (gone_) return;
+    // Through the pidfd, ESRCH means it has ended: nothing it could answer is
+    // mended by the number.
+    if (fd_ >= 0) {
+        syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+    } else {
+        ::kill(pid_, SIGKILL);
     }
 }
 
 bool EndingProcess::ended() const {
-    if (handle_ == Handle::gone) return true;
-    if (handle_ == Handle::pidfd) {
+    if (gone_) return true;
+    if (fd_ >= 0) {
         pollfd ended{fd_, POLLIN, 0};
         return poll(&ended, 1, 0) > 0;
     }

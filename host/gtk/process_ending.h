@@ -30,13 +30,12 @@ class EndingProcess {
     int pidfd() const { return fd_; }
 
   private:
-    enum class Handle { pidfd, proc, gone };
-    EndingProcess(pid_t pid, int fd, Handle handle) : pid_(pid), fd_(fd), handle_(handle) {}
+    EndingProcess(pid_t pid, int fd, bool gone) : pid_(pid), fd_(fd), gone_(gone) {}
     static EndingProcess opened(pid_t pid);
 
     pid_t pid_;
-    int fd_;
-    Handle handle_;
+    int fd_;     // -1: followed through /proc
+    bool gone_;  // already reaped when taken up
 };
 
 // Waits until every process has ended, signals that interrupt the wait
