@@ -22,5 +22,5 @@ cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$
 cmake --build build-arm64 --parallel "$(nproc)"
 (cd build-arm64 && cpack -G DEB)
 . scripts/arm64/tree-packages.sh
-version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+. scripts/version.sh
 scripts/buildinfo.sh "build-arm64/hollowgatedos_${version}_arm64.deb" "$tree/var/lib/dpkg" "${tree_packages[@]}"

@@ -17,7 +17,7 @@ scripts/setup.sh
 scripts/build.sh
 scripts/package.sh
 scripts/build-windows.sh
-version="$(sed -n 's/^project(hollowgatedos VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+. scripts/version.sh
 published=("build/hollowgatedos_${version}_amd64.deb" "build/hollowgatedos_${version}_amd64.buildinfo"
   "build-windows/host/win32/HollowgateDOS-${version}-setup.exe")
 if [ "${HOLLOWGATE_ARM64:-1}" != 0 ]; then

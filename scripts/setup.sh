@@ -4,18 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+. scripts/release-packages.sh
 packages=(
-  # build
-  cmake g++ pkg-config git libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
+  "${release_packages[@]}"
   # a launcher that refuses user namespaces, for the desktop tests
   libseccomp-dev
-  # the Windows build and its installer (its side picture drawn from the icon),
-  # and wine to test them
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis librsvg2-bin imagemagick
+  # wine to test the Windows build
+  wine wine64
   # sanitizers and fuzzing
   clang libclang-rt-dev
-  # console faces, put inside the page by the build
-  fonts-unifont fonts-dotgothic16 python3-fonttools python3-brotli
   # tests: browser, desktop sessions (X11 and Wayland), the accessibility bus,
   # screenshots and what the program redraws, package checks
   chromium xvfb openbox xdotool x11-utils x11-xkb-utils wmctrl dbus dbus-x11 xauth imagemagick weston libxdamage-dev
@@ -24,12 +21,12 @@ packages=(
   orca
   # the bench's programs
   libx11-dev libxtst-dev libbenchmark-dev
-  dpkg-dev desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian
   # a Debian 13 tree to install and play the package in
   debootstrap
-  # the arm64 build, and a Debian 12 arm64 tree to build against and to play
-  # its package in under emulation
-  g++-aarch64-linux-gnu mmdebstrap arch-test qemu-user-static
+  # a Debian 12 arm64 tree to build the arm64 program against and to play its
+  # package in under emulation
+  mmdebstrap arch-test qemu-user-static
   # showing where two builds that should be the same differ
   diffoscope-minimal
   "$@"
