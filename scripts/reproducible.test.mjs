@@ -29,6 +29,7 @@ const ARTIFACTS = [
 
 const git = (...args) => execFileSync("git", ["-C", ROOT, ...args], { encoding: "utf8" }).trim();
 const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
+const buildinfoOf = (deb) => deb.replace(/\.deb$/, ".buildinfo");
 
 /** A .buildinfo's fields: { name: value }, a value of several lines with its first line's text first. */
 function buildinfoFields(file) {
@@ -86,8 +87,7 @@ describe("a second build", () => {
     const arm64Deb = `hollowgatedos_${VERSION}_arm64.deb`;
     const installer = `HollowgateDOS-${VERSION}-setup.exe`;
     const source = `hollowgatedos-${VERSION}.tar.gz`;
-    const buildinfo = (package_) => package_.replace(/\.deb$/, ".buildinfo");
-    const published = [installer, source, deb, buildinfo(deb), ...(ARM64 ? [arm64Deb, buildinfo(arm64Deb)] : [])];
+    const published = [installer, source, deb, buildinfoOf(deb), ...(ARM64 ? [arm64Deb, buildinfoOf(arm64Deb)] : [])];
     assert.deepEqual(readdirSync(dist).sort(), [...published, "SHA256SUMS"].sort());
     const sums = spawnSync("sha256sum", ["--check", "--strict", "SHA256SUMS"], { cwd: dist, encoding: "utf8" });
     assert.equal(sums.status, 0, sums.stdout + sums.stderr);
@@ -104,8 +104,8 @@ describe("a second build", () => {
   const PACKAGES = [`build/hollowgatedos_${VERSION}_amd64.deb`, ...(ARM64 ? [`build-arm64/hollowgatedos_${VERSION}_arm64.deb`] : [])];
   for (const deb of PACKAGES) {
     test(`the .buildinfo beside ${deb}: its sums, and the package versions it was built with, named the same way by the second build`, () => {
-      const first = buildinfoFields(join(ROOT, deb.replace(/\.deb$/, ".buildinfo")));
-      const again = buildinfoFields(join(second, deb.replace(/\.deb$/, ".buildinfo")));
+      const first = buildinfoFields(join(ROOT, buildinfoOf(deb)));
+      const again = buildinfoFields(join(second, buildinfoOf(deb)));
       const name = deb.split("/").pop();
       assert.match(first["Checksums-Sha256"], new RegExp(`^${sha256(join(ROOT, deb))} \\d+ ${name.replaceAll(".", "\\.")}$`));
       const versions = first["Installed-Build-Depends"].split(",\n").map((line) => line.trim());

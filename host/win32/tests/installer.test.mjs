@@ -192,6 +192,14 @@ describe("the Windows installer under wine", () => {
     return readdirSync(session.unixPathOf(stdout.trim()), { recursive: true }).sort();
   }
 
+  /** Waits until the temporary folder holds what it held (`before`): the script that removed the game goes with its last line. */
+  async function temporaryFolderAsBefore(before) {
+    await waitFor(async () => isDeepStrictEqual(await temporaryFiles(), before), {
+      what: "the temporary folder as it was",
+      seen: async () => JSON.stringify({ before, now: await temporaryFiles() }),
+    });
+  }
+
   test("the quiet uninstall, run as the installed-apps entry gives it while the game runs, closes the game and ends once it has removed it, leaving nothing in the temporary folder", async () => {
     await installSilently(INSTALLER);
     const record = leaveRecord();
@@ -213,11 +221,7 @@ describe("the Windows installer under wine", () => {
         seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
       });
       assert.equal(record(), "HollowgateDOS_my_data", "the record stays");
-      // The script that took them away goes with its last line.
-      await waitFor(async () => isDeepStrictEqual(await temporaryFiles(), temporary), {
-        what: "the temporary folder as it was",
-        seen: async () => JSON.stringify({ before: temporary, now: await temporaryFiles() }),
-      });
+      await temporaryFolderAsBefore(temporary);
     } finally {
       game.kill();
     }
@@ -245,10 +249,7 @@ describe("the Windows installer under wine", () => {
         what: "the uninstaller's own file and the folder to go",
         seen: () => JSON.stringify(readdirSync(session.unixPathOf(INSTALLED))),
       });
-      await waitFor(async () => isDeepStrictEqual(await temporaryFiles(), temporary), {
-        what: "the temporary folder as it was",
-        seen: async () => JSON.stringify({ before: temporary, now: await temporaryFiles() }),
-      });
+      await temporaryFolderAsBefore(temporary);
     } finally {
       uninstaller.kill();
     }
