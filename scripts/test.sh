@@ -52,7 +52,7 @@ if [ "$(id -u)" -ne 0 ]; then
   debian13=0
 else
   status=0
-  scripts/debian13/make-tree.sh || status=$?
+  scripts/test-trees/make-tree.sh trixie || status=$?
   if [ "$status" -eq 75 ]; then
     echo "test.sh: the Debian 13 tests are not run (the line above says why)" >&2
     debian13=0

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Reads the game as a screen reader does, through the desktop's
 accessibility bus (AT-SPI), and prints one JSON object: the applications'
-names and, for the game, its logs' politeness, its entries' and images'
-names, its headings' levels and texts, its landmarks, and how many texts
-that would be read out hold full-width cells.
+names and, for the game, its windows' names, its logs' politeness, its
+entries' and images' names, its headings' levels and texts, its landmarks,
+and how many texts that would be read out hold full-width cells.
 
 Usage: read_accessibility.py <application name>
 """
@@ -31,7 +31,7 @@ def text_of(node):
 
 
 def read(application):
-    found = {"logs": [], "entries": [], "images": [], "headings": [], "landmarks": [], "fullWidthTexts": 0}
+    found = {"windows": [child.name for child in application if child is not None and child.getRole() == pyatspi.ROLE_FRAME], "logs": [], "entries": [], "images": [], "headings": [], "landmarks": [], "fullWidthTexts": 0}
 
     def walk(node):
         for child in node:

@@ -3,30 +3,75 @@
 #include <string>
 
 namespace hollowgate {
+namespace {
 
-void prepare_screen_reader_announcements(GtkWindow* window) {
-    const gchar* title = gtk_window_get_title(window);
-    if (AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(window));
-        accessible && title) {
-        atk_object_set_name(accessible, title);
+// The accessibility bus's event that announcement signals become.
+constexpr std::string_view kAnnouncementEvent = "Object:Announcement";
+
+AtkObject* accessible_of(GtkWindow* window) {
+    return window ? gtk_widget_get_accessible(GTK_WIDGET(window)) : nullptr;
+}
+
+void name_after_title(GtkWindow* window) {
+    AtkObject* accessible = accessible_of(window);
+    const gchar* title = window ? gtk_window_get_title(window) : nullptr;
+    if (accessible && title) atk_object_set_name(accessible, title);
+}
+
+}  // namespace
+
+ScreenReaderAnnouncer::ScreenReaderAnnouncer(GtkWindow* window) : window_(window) {
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    // ATK tells readers of a name that replaces another, never of the first
+    // one set: the first answer needs the title set as a name before it.
+    name_after_title(window_);
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_change), this);
+}
+
+ScreenReaderAnnouncer::~ScreenReaderAnnouncer() {
+    if (restore_source_) g_source_remove(restore_source_);
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     }
 }
 
-// The engine reports no live region that the desktop's readers follow from an
-// application of its own (Orca 43 has no live regions for it; Orca 48 follows
-// them only in a browser's tab). Both say a change of the active window's
-// accessible name wherever their focus is; the window's title, which window
-// lists show, stays as it is.
-void announce_to_screen_readers(GtkWidget* window, std::string_view text) {
-    if (!window || text.empty()) return;
-    AtkObject* accessible = gtk_widget_get_accessible(window);
-    if (!accessible) return;
-    std::string name(text);
+void ScreenReaderAnnouncer::announce(std::string_view text) {
+    AtkObject* accessible = accessible_of(window_);
+    if (!accessible || text.empty()) return;
+    const std::string said(text);
+    if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) &&
+        listeners_.anyone_hears(kAnnouncementEvent)) {
+        g_signal_emit_by_name(accessible, "announcement", said.c_str());
+        return;
+    }
+    // A window in the background is not listened to: its name stays.
+    if (!gtk_window_is_active(window_)) return;
+    std::string name = said;
     // A name that did not change is not told: the same answer twice still is.
     if (const gchar* current = atk_object_get_name(accessible); current && name == current) {
         name += "\u200B";
     }
     atk_object_set_name(accessible, name.c_str());
+    named_by_answer_ = true;
+}
+
+void ScreenReaderAnnouncer::on_active_change(GtkWindow* window, GParamSpec*,
+                                             ScreenReaderAnnouncer* self) {
+    if (gtk_window_is_active(window) || !self->named_by_answer_ || self->restore_source_) return;
+    // After the reader has heard that the window is no longer active, so
+    // that it takes the new name for a window in the background's.
+    self->restore_source_ = g_idle_add(restore_name, self);
+}
+
+gboolean ScreenReaderAnnouncer::restore_name(gpointer self) {
+    auto* announcer = static_cast<ScreenReaderAnnouncer*>(self);
+    announcer->restore_source_ = 0;
+    if (!gtk_window_is_active(announcer->window_)) {
+        name_after_title(announcer->window_);
+        announcer->named_by_answer_ = false;
+    }
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace hollowgate

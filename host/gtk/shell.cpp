@@ -134,6 +134,7 @@ struct GtkShell {
     GObjectPtr<WebKitWebContext> web_context;
     GtkWidget* main_window = nullptr;  // owned by GTK while it is open
     WebKitWebView* web_view = nullptr;
+    std::optional<ScreenReaderAnnouncer> announcer;  // made with the window
     PreparedFolders folders;
     std::optional<SandboxCheck> sandbox_check;
     std::optional<std::string> sandbox_off;  // the line said when the sandbox cannot start
@@ -303,7 +304,7 @@ void GtkShell::create_main_window() {
     main_window = gtk_application_window_new(application.get());
     gtk_widget_set_name(main_window, std::string(description.label).c_str());
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
-    prepare_screen_reader_announcements(GTK_WINDOW(main_window));
+    announcer.emplace(GTK_WINDOW(main_window));
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
 
     GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
@@ -396,8 +397,8 @@ void GtkShell::on_announcement_message(WebKitUserContentManager*, WebKitJavascri
     if (!is_own_page(webkit_web_view_get_uri(self->web_view))) return;
     const std::string text = script_message_text(webkit_javascript_result_get_js_value(message));
     // A reader says a name up to its first NUL: what follows it is not told.
-    announce_to_screen_readers(self->main_window,
-                               std::string_view(text).substr(0, text.find('\0')));
+    if (self->announcer)
+        self->announcer->announce(std::string_view(text).substr(0, text.find('\0')));
 }
 
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

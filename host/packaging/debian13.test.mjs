@@ -1,5 +1,5 @@
 // The built package on Debian 13 (its newer GTK, WebKitGTK, glibc and
-// AppArmor 4), in a tree that scripts/debian13/make-tree.sh makes: installed
+// AppArmor 4), in a tree that scripts/test-trees/make-tree.sh makes: installed
 // with the tree's apt, played by an ordinary user in a virtual desktop of this
 // machine with and without user namespaces, updated to a later version,
 // given a record from this machine's older engine, played by ear with its
@@ -17,7 +17,7 @@ import { DebianTree } from "./debian-tree.mjs";
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
 const ROOT = new URL("../../", import.meta.url).pathname;
-const TREE = process.env.HOLLOWGATE_DEBIAN13_TREE ?? "/var/cache/hollowgatedos-test/debian13";
+const TREE = join(process.env.HOLLOWGATE_TREES ?? "/var/cache/hollowgatedos-test", "debian13");
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
 const LOCAL = "/etc/apparmor.d/local/hollowgatedos";
@@ -52,7 +52,7 @@ async function repackAsLater(deb, folder) {
   return { deb: later, version: laterVersion };
 }
 
-describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${TREE} (scripts/debian13/make-tree.sh makes one, as root)` }, () => {
+describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${TREE} (scripts/test-trees/make-tree.sh trixie makes one, as root)` }, () => {
   let staging;
   let later;
   before(async () => {

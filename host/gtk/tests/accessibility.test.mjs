@@ -25,24 +25,39 @@ describe("the game through the accessibility bus", () => {
   }
 
   /**
-   * Starts listening for what the game tells screen readers: { listener,
-   * told (the window's names), entry (its entry's events in order: "focused",
-   * "unfocused", "caret"), awaitTold(what, check) }.
+   * Starts listening for what the game tells screen readers, as a reader
+   * that also listens for announcements where `announcements` is set:
+   * { listener, told (the window's names), announced (the announcements),
+   * entry (its entry's events in order: "focused", "unfocused", "caret"),
+   * awaitTold(what, check), awaitAnnounced(what, check) }.
    */
-  async function listenForAnnouncements() {
-    const listener = spawn("/usr/bin/python3", [LISTENER, "HollowgateDOS"], { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
+  async function listenForAnnouncements({ announcements = false } = {}) {
+    const args = [LISTENER, "HollowgateDOS", ...(announcements ? ["--announcements"] : [])];
+    const listener = spawn("/usr/bin/python3", args, { env: session.env, stdio: ["ignore", "pipe", "inherit"] });
     const told = [];
+    const announced = [];
     const entry = [];
     let listening = false;
     eachLine(listener.stdout, (line) => {
       const heard = JSON.parse(line);
       if (heard === null) listening = true;
       else if (typeof heard === "string") told.push(heard);
+      else if ("announcement" in heard) announced.push(heard.announcement);
       else entry.push(heard.entry);
     });
-    const awaitTold = (what, check) => waitFor(() => told.some(check), { what, seen: () => JSON.stringify(told) });
+    const awaiting = (list) => (what, check) => waitFor(() => list.some(check), { what, seen: () => JSON.stringify(list) });
     await waitFor(() => listening, { what: "the listener" });
-    return { listener, told, entry, awaitTold };
+    return { listener, told, announced, entry, awaitTold: awaiting(told), awaitAnnounced: awaiting(announced) };
+  }
+
+  /** Puts another window in front of the game's for a while, then takes it away. */
+  async function withAnotherWindowInFront(game, body) {
+    const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
+    session.children.push(message);
+    await waitFor(async () => (await session.activeWindow()) !== game.window, { what: "another window in front" });
+    await body();
+    message.kill();
+    await waitFor(async () => (await session.activeWindow()) === game.window, { what: "the game window in front again" });
   }
 
   test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
@@ -72,30 +87,49 @@ describe("the game through the accessibility bus", () => {
     assert.equal((await game.end()).code, 0, game.describe());
   });
 
-  test("tells screen readers each answer, a picture by its description and a new prompt, through the window's accessible name; its title stays", async () => {
-    const { listener, told, awaitTold } = await listenForAnnouncements();
-    try {
-      const game = await session.startGame({ NO_AT_BRIDGE: undefined });
-      await awaitTold("the banner", (name) => name === "HollowgateDOS\nType 'help' to get assistance.");
+  // Orca 45.2 and later listen for announcements; Orca 43 hears a change of
+  // the active window's name instead.
+  const READERS = [
+    { reader: "a reader that listens for announcements", announcements: true, channel: "announced" },
+    { reader: "a reader that does not", announcements: false, channel: "told" },
+  ];
+  for (const { reader, announcements, channel } of READERS) {
+    test(`tells ${reader} each answer, a picture by its description and a new prompt, through the channel it hears; the window is called by its title whenever a reader asks from elsewhere`, async () => {
+      const heard = await listenForAnnouncements({ announcements });
+      const { listener, told } = heard;
+      const awaitHeard = announcements ? heard.awaitAnnounced : heard.awaitTold;
+      const said = heard[channel];
+      try {
+        const game = await session.startGame({ NO_AT_BRIDGE: undefined });
+        await awaitHeard("the banner", (text) => text === "HollowgateDOS\nType 'help' to get assistance.");
 
-      await session.command(game, "help");
-      await awaitTold("help's answer", (name) => /^cd <folder name>$/m.test(name) && /^shutdown$/m.test(name));
-      await session.command(game, "browser");
-      await awaitTold("the sites, then the new prompt", (name) => name.startsWith("Recommend Websites\n") && name.endsWith("\nweb://"));
-      await session.command(game, "brw.deepwhale.nook");
-      await awaitTold("the whale by its description", (name) => name.startsWith("picture of a whale"));
-      await awaitTold("the whale's name", (name) => name.includes("it's name is emma"));
-      assert.ok(!told.some((name) => /[\uFF00-\uFFEF]/.test(name)), "no full-width cell is told");
-      assert.ok(!told.some((name) => /C:\\>help|web:\/\/brw/.test(name)), "no echo is told");
-      assert.equal((await session.windows()).length, 1, "the window keeps its title");
+        await session.command(game, "help");
+        await awaitHeard("help's answer", (text) => /^cd <folder name>$/m.test(text) && /^shutdown$/m.test(text));
+        await session.command(game, "browser");
+        await awaitHeard("the sites, then the new prompt", (text) => text.startsWith("Recommend Websites\n") && text.endsWith("\nweb://"));
+        await session.command(game, "brw.deepwhale.nook");
+        await awaitHeard("the whale by its description", (text) => text.startsWith("picture of a whale"));
+        await awaitHeard("the whale's name", (text) => text.includes("it's name is emma"));
+        assert.ok(!said.some((text) => /[\uFF00-\uFFEF]/.test(text)), "no full-width cell is told");
+        assert.ok(!said.some((text) => /C:\\>help|web:\/\/brw/.test(text)), "no echo is told");
+        assert.equal((await session.windows()).length, 1, "the window keeps its title");
 
-      for (const line of ["exit", "shutdown"]) await session.type(line);
-      assert.equal((await game.end()).code, 0, game.describe());
-      await awaitTold("the farewell", (name) => name.startsWith("Shutting down..."));
-    } finally {
-      listener.kill();
-    }
-  });
+        if (announcements) {
+          assert.deepEqual(told.filter((name) => name !== "hollowgatedos"), [], "the window keeps its name");
+        } else {
+          // Renamed back while the window is in the background, where no reader says it.
+          await withAnotherWindowInFront(game, () => heard.awaitTold("the window's own name again", (name) => name === "hollowgatedos"));
+        }
+        assert.deepEqual((await readOut()).game.windows, ["hollowgatedos"]);
+
+        for (const line of ["exit", "shutdown"]) await session.type(line);
+        assert.equal((await game.end()).code, 0, game.describe());
+        await awaitHeard("the farewell", (text) => text.startsWith("Shutting down..."));
+      } finally {
+        listener.kill();
+      }
+    });
+  }
 
   // A reader that first meets the line through a caret move reads the page
   // instead of the line (Orca 48: browse mode, where letters are its own
@@ -110,12 +144,8 @@ describe("the game through the accessibility bus", () => {
       await session.command(game, "help");
       assert.ok(focusFirst(entry), JSON.stringify(entry));
 
-      const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
-      session.children.push(message);
-      await waitFor(async () => (await session.activeWindow()) !== game.window, { what: "another window in front" });
-      const away = entry.length;
-      message.kill();
-      await waitFor(async () => (await session.activeWindow()) === game.window, { what: "the game window in front again" });
+      let away;
+      await withAnotherWindowInFront(game, () => (away = entry.length));
       await session.command(game, "dir");
       assert.ok(focusFirst(entry.slice(away)), JSON.stringify(entry.slice(away)));
 

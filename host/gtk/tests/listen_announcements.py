@@ -3,10 +3,11 @@
 readers are told of the named application: each new accessible name of its
 window (told without their focus moving), printed as one JSON string a line,
 and each focus change and caret move of its entries, printed as
-{"entry": "focused" | "unfocused" | "caret"}. Prints null first, once it
-listens.
+{"entry": "focused" | "unfocused" | "caret"}. With --announcements it also
+listens for announcements, as newer readers do, printed as
+{"announcement": text}. Prints null first, once it listens.
 
-Usage: listen_announcements.py <application name>
+Usage: listen_announcements.py <application name> [--announcements]
 """
 import json
 import sys
@@ -14,7 +15,7 @@ import sys
 import pyatspi
 
 
-def main(name):
+def main(name, announcements):
     def of_game(event, role):
         try:
             return event.source.getRole() == role and event.host_application.name == name
@@ -34,6 +35,12 @@ def main(name):
             what = "caret"
         print(json.dumps({"entry": what}), flush=True)
 
+    def on_announcement(event):
+        if of_game(event, pyatspi.ROLE_FRAME):
+            print(json.dumps({"announcement": event.any_data}), flush=True)
+
+    if announcements:
+        pyatspi.Registry.registerEventListener(on_announcement, "object:announcement")
     pyatspi.Registry.registerEventListener(on_name_changed, "object:property-change:accessible-name")
     pyatspi.Registry.registerEventListener(on_entry_event, "object:state-changed:focused", "object:text-caret-moved")
     print(json.dumps(None), flush=True)
@@ -41,4 +48,4 @@ def main(name):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], "--announcements" in sys.argv[2:])
