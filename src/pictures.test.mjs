@@ -81,11 +81,12 @@ describe("pictures fit the screen", () => {
 });
 
 describe("the console read aloud", () => {
-  test("the output is a polite log, the prompt names the input, and a picture is one short description", async () => {
+  test("the output is a log that is not live, answers have a polite region of their own, the prompt names the input, and a picture is one short description", async () => {
     const game = await bootConsole(browser);
     const terminal = game.page.locator("#terminal");
     assert.equal(await terminal.getAttribute("role"), "log");
-    assert.equal(await terminal.getAttribute("aria-live"), "polite");
+    assert.equal(await terminal.getAttribute("aria-live"), "off");
+    assert.equal(await game.page.locator("#answerAnnouncer").getAttribute("aria-live"), "polite");
     assert.equal(await game.page.getByRole("textbox", { name: "C:\\>" }).count(), 1);
 
     await game.commands("browser", "brw.deepwhale.nook");
@@ -138,6 +139,36 @@ describe("the console read aloud", () => {
     assert.deepEqual((await announcements()).slice(-2), Array(2).fill("Unknown command. Type 'help' to get assistance."));
     assert.deepEqual(game.errors, []);
     await game.close();
+  });
+
+  // Windows' readers follow the page's own live region: without a host
+  // that tells readers itself, each answer is put there, as one new element.
+  test("without a host that tells readers, each answer reaches the page's live region whole and once, in order, without the echo; with one, the region stays empty", async () => {
+    for (const bridge of [undefined, "records"]) {
+      const game = await bootConsole(browser, { bridge });
+      await game.page.evaluate(() => {
+        const region = document.getElementById("answerAnnouncer");
+        window.liveTold = [...region.children].map((told) => told.textContent);
+        new MutationObserver((changes) => {
+          for (const change of changes) window.liveTold.push(...[...change.addedNodes].map((told) => told.textContent));
+        }).observe(region, { childList: true, subtree: true, characterData: true });
+      });
+      await game.commands("help", "xyz", "xyz", "browser", "brw.deepwhale.nook");
+      const liveTold = await game.page.evaluate(() => window.liveTold);
+      if (bridge) {
+        assert.deepEqual(liveTold, [], "told by the host alone");
+      } else {
+        assert.equal(liveTold.length, 6, JSON.stringify(liveTold));
+        assert.equal(liveTold[0], "HollowgateDOS\nType 'help' to get assistance.");
+        assert.match(liveTold[1], /^cd <folder name>\ndir\nreboot\nshutdown$/);
+        assert.deepEqual(liveTold.slice(2, 4), Array(2).fill("Unknown command. Type 'help' to get assistance."));
+        assert.match(liveTold[4], /^Recommend Websites\n[\s\S]*\nweb:\/\/$/);
+        assert.match(liveTold[5], /^picture of a whale\n/);
+        assert.ok(!liveTold.some((told) => /C:\\>|web:\/\/brw|[\uFF00-\uFFEF]/.test(told.replace(/\nweb:\/\/$/, ""))), "no echo, no full-width cell");
+        assert.equal(await game.page.locator("#answerAnnouncer > *").count(), 1, "one answer at a time");
+      }
+      await game.close();
+    }
   });
 
   // Nothing is told in the second after a load, and an answer is told once

@@ -12,6 +12,7 @@ import { eachLine, waitFor } from "../../../testing/waiting.mjs";
 const run = promisify(execFile);
 const READER = new URL("../../../testing/read_accessibility.py", import.meta.url).pathname;
 const LISTENER = new URL("./listen_announcements.py", import.meta.url).pathname;
+const CARET_PLACER = new URL("./put_reader_caret.py", import.meta.url).pathname;
 
 describe("the game through the accessibility bus", () => {
   let session;
@@ -153,6 +154,22 @@ describe("the game through the accessibility bus", () => {
     } finally {
       listener.kill();
     }
+  });
+
+  // Orca 48 and 51 read the output back in browse mode by putting the
+  // page's caret on each line; the field keeps the focus meanwhile.
+  test("after an answer was read back line by line, the next command reaches the line and is answered", async () => {
+    const game = await session.startGame({ NO_AT_BRIDGE: undefined });
+    await session.command(game, "dir");
+    for (const line of ["io.SYS", "config.SYS"]) {
+      const { stdout } = await run("/usr/bin/python3", [CARET_PLACER, "HollowgateDOS", line], { env: session.env, timeout: 30000 });
+      assert.equal(JSON.parse(stdout), true, `the reader's caret on ${line}`);
+    }
+    const before = game.output.length;
+    await session.type("xyz");
+    await waitFor(() => game.output.slice(before).includes("Unknown command. Type 'help' to get assistance."), { what: "the answer to xyz", seen: () => JSON.stringify(game.output.slice(before)) });
+    assert.ok(game.output.slice(before).includes("C:\\>xyz"), JSON.stringify(game.output.slice(before)));
+    await session.shutDown(game);
   });
 
   test("a page from elsewhere, let past the navigation guard, tells screen readers nothing", async () => {
