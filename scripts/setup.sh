@@ -22,10 +22,9 @@ packages=(
   # the bench's programs
   libx11-dev libxtst-dev libbenchmark-dev
   desktop-file-utils appstream lintian
-  # a Debian 13 tree to install and play the package in
-  debootstrap
-  # a Debian 12 arm64 tree to build the arm64 program against and to play its
-  # package in under emulation
+  # trees of Debian 13 and of Debian's next release to install and play the
+  # package in, and a Debian 12 arm64 tree to build the arm64 program against
+  # and to play its package in under emulation
   mmdebstrap arch-test qemu-user-static
   # showing where two builds that should be the same differ
   diffoscope-minimal

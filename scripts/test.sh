@@ -3,8 +3,9 @@
 # sanitizers), a short run of each fuzz target, page tests in headless
 # Chromium, desktop and fault tests of the built program under Xvfb, a short
 # round of each bench entry point, the
-# Debian package installed, played and removed again, here and in a Debian 13
-# tree (made from Debian's archive and kept between runs), the arm64 build's
+# Debian package installed, played and removed again, here, in a Debian 13
+# tree and in a tree of Debian's next release (made from Debian's archive and
+# kept between runs), the arm64 build's
 # unit tests and package in a Debian 12 arm64 tree under qemu-user (made and
 # kept likewise), the Windows build tested under wine, and everything we
 # publish built a second time elsewhere to compare (where the machine has the
@@ -45,20 +46,25 @@ if command -v dotnet >/dev/null; then
   scripts/test-windows.sh
   windows=1
 fi
-# Where no Debian 13 tree can be had here, its tests are skipped, and said so.
+# Where a tree of Debian 13 or of Debian's next release cannot be had here,
+# its tests are skipped, and said so.
 debian13=1
+forky=1
 if [ "$(id -u)" -ne 0 ]; then
-  echo "test.sh: the Debian 13 tests are not run: making and entering its tree needs root" >&2
+  echo "test.sh: the Debian 13 and next release tests are not run: making and entering their trees needs root" >&2
   debian13=0
+  forky=0
 else
-  status=0
-  scripts/test-trees/make-tree.sh trixie || status=$?
-  if [ "$status" -eq 75 ]; then
-    echo "test.sh: the Debian 13 tests are not run (the line above says why)" >&2
-    debian13=0
-  elif [ "$status" -ne 0 ]; then
-    exit "$status"
-  fi
+  for suite in trixie forky; do
+    status=0
+    scripts/test-trees/make-tree.sh "$suite" >/dev/null || status=$?
+    if [ "$status" -eq 75 ]; then
+      echo "test.sh: the $suite tests are not run (the line above says why)" >&2
+      if [ "$suite" = trixie ]; then debian13=0; else forky=0; fi
+    elif [ "$status" -ne 0 ]; then
+      exit "$status"
+    fi
+  done
 fi
 if [ "$arm64" -eq 1 ]; then
   status=0
@@ -76,7 +82,7 @@ if [ "$arm64" -eq 1 ]; then
   fi
 fi
 export HOLLOWGATE_ARM64=$arm64 HOLLOWGATE_WINDOWS=$windows
-HOLLOWGATE_DEBIAN13=$debian13 node --test --test-concurrency=1 host/packaging/
+HOLLOWGATE_DEBIAN13=$debian13 HOLLOWGATE_FORKY=$forky node --test --test-concurrency=1 host/packaging/
 node --test scripts/
 if [ "$windows" -eq 0 ]; then
   echo "test.sh: every test passed but the Windows build's, which were not run: this machine has no dotnet client to fetch Microsoft's WebView2 SDK with (https://dotnet.microsoft.com/download)" >&2

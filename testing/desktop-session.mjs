@@ -274,6 +274,17 @@ export class DesktopSession {
     return stdout.trim();
   }
 
+  /** Puts another window in front of the active one, runs `body`, and takes it away again, the first window back in front. */
+  async withAnotherWindowInFront(body) {
+    const first = await waitFor(() => this.activeWindow().catch(() => null), { what: "a window in front" });
+    const message = spawn("xmessage", ["-title", "another window", "something else"], { env: this.env, stdio: "ignore" });
+    this.children.push(message);
+    await waitFor(async () => (await this.activeWindow().catch(() => first)) !== first, { what: "another window in front" });
+    await body();
+    message.kill();
+    await waitFor(async () => (await this.activeWindow().catch(() => "")) === first, { what: "the first window in front again" });
+  }
+
   async type(line) {
     if (this.wayland) {
       this.typingInto.child.stdin.write(`${line}\n`);

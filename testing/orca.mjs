@@ -39,6 +39,15 @@ export const PLAY = [
   { typed: "shutdown", said: ["Shutting down..."] },
 ];
 
+// Orca 48 and later read an answer back in browse mode: Orca+A (Insert is
+// the Orca key of the desktop layout), Up over the lines, each said alone,
+// Orca+A again to type on. Done after this command's first answer.
+export const READ_BACK = { after: "dir", keys: ["Insert+a", "Up", "Up", "Up", "Up", "Insert+a"], said: ["io.SYS", "config.SYS", "browser.EXE", "\\DOS"] };
+// After this command's answer the player is in another window a while.
+export const AWAY_AFTER = "brw.deepwhale.nook";
+// What the game's window is called; in Chromium, the document's title.
+export const WINDOW_NAME = "hollowgatedos";
+
 // A listener types on once an answer is told: 150 ms after its last line,
 // the banner a second after its own.
 export const listeningTime = ({ restarts }) => (restarts ? 1500 : 500);
@@ -46,9 +55,12 @@ export const listeningTime = ({ restarts }) => (restarts ? 1500 : 500);
 // Told as one message, without its empty lines.
 const TOLD_BANNER = BANNER.filter(Boolean).join("\n");
 
+// Chromium's engine reads an answer's lines as one, a space between them.
+const spaced = (text) => text.replace(/\s+/g, " ");
+
 /** Where the banner is said (Orca 48 may add the window's role to it), or -1. */
 function bannerAt(said) {
-  return said.findIndex((utterance) => utterance.startsWith(TOLD_BANNER));
+  return said.findIndex((utterance) => spaced(utterance).startsWith(spaced(TOLD_BANNER)));
 }
 
 /** Keeps Orca's speech server out for the player whose home is `home`. */
@@ -86,16 +98,48 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
   return utterances(debugFile);
 }
 
+/** Where in PLAY the answer read back is. */
+const readBackAfter = () => PLAY.findIndex((line) => line.typed === READ_BACK.after);
+
 /**
- * Checks that Orca said the banner, then every answer of PLAY in order, and
- * neither the echo nor a picture's characters; returns where the banner is.
+ * Plays PLAY in `session` at a listener's pace, `pace` ms after each line,
+ * the installed game having been started `settle` ms before: another window
+ * in front after AWAY_AFTER, and, where `readBack`, READ_BACK's keys, a
+ * line's time apart. Ends with shutdown typed.
  */
-export function assertEveryAnswerTold(said) {
+export async function playByEar(session, { readBack = false, pace = 4000, settle = 8000 } = {}) {
+  const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  await listen(settle);
+  for (const [n, { typed }] of PLAY.entries()) {
+    await session.type(typed);
+    if (typed === "shutdown") return;
+    await listen(pace);
+    if (readBack && n === readBackAfter()) {
+      for (const key of READ_BACK.keys) {
+        await session.x("xdotool", "key", key);
+        await listen(1200);
+      }
+    }
+    if (typed === AWAY_AFTER) await session.withAnotherWindowInFront(() => listen(2000)).then(() => listen(pace));
+  }
+}
+
+/**
+ * Checks that Orca said the banner, then every answer of PLAY in order (with
+ * READ_BACK's lines after its command's answer, where `readBack`), the
+ * window by its name whenever it named the window, and neither the echo nor
+ * a picture's characters; returns where the banner is.
+ */
+export function assertEveryAnswerTold(said, { readBack = false, window = WINDOW_NAME } = {}) {
   const heard = JSON.stringify(said);
   const banner = bannerAt(said);
   assert.ok(banner >= 0, `the banner: ${heard}`);
-  const missing = missingAnswer(said, PLAY, banner);
+  const readAt = readBackAfter() + 1;
+  const play = readBack ? [...PLAY.slice(0, readAt), { typed: "(read back)", said: READ_BACK.said }, ...PLAY.slice(readAt)] : PLAY;
+  const missing = missingAnswer(said, play, banner);
   assert.equal(missing, undefined, `${missing}: ${heard}`);
+  const framed = said.filter((utterance) => /\bframe\.?$/.test(utterance));
+  assert.ok(framed.every((utterance) => utterance.startsWith(`${window} frame`)), `the window by its name: ${heard}`);
   assertNoEchoNorPictureCells(said);
   return banner;
 }
@@ -108,7 +152,7 @@ function utterances(debugFile) {
   } catch {
     return [];
   }
-  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\[?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
 }
 
 /**
@@ -130,7 +174,7 @@ function missingAnswer(said, play, from) {
 
 // The document's title, which Orca 48 says with the document, holds
 // full-width brackets of its own.
-const TITLE = "HollowgateDOS（伪 DOS 页面示例）";
+export const TITLE = "HollowgateDOS（伪 DOS 页面示例）";
 
 /** The checks every play by ear ends with: no picture's characters, no echo. */
 function assertNoEchoNorPictureCells(said) {

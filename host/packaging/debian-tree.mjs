@@ -4,10 +4,12 @@
 // of this machine. Needs root.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession, ordinaryUser } from "../../testing/desktop-session.mjs";
+import { keepSpeechServerOut, playByEar, playWithOrca } from "../../testing/orca.mjs";
+import { showInChromium } from "../../testing/page-in-chromium.mjs";
 
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
@@ -74,6 +76,49 @@ export class DebianTree {
   async shutDown(session, game) {
     await session.type("shutdown");
     assert.equal((await game.end({ timeout: this.patience })).code, 0, game.describe());
+  }
+
+  /**
+   * The installed game played by ear by the tree's player with the tree's
+   * Orca, started before the game as a blind player starts it, at a
+   * listener's pace (playByEar's `options`); or, where `pageUrl` is given,
+   * that page in the tree's Chromium. Resolves to what Orca said. Orca
+   * writes its debug file a block at a time, so what it says is read once
+   * it has ended.
+   */
+  async playedByEar(options, pageUrl) {
+    const { uid, gid, home } = this.user;
+    keepSpeechServerOut(join(this.path, home));
+    await run("chown", ["-R", `${uid}:${gid}`, join(this.path, home, ".local")]);
+    // The tree's /tmp is this machine's.
+    const folder = mkdtempSync("/tmp/hollowgate-orca-");
+    chmodSync(folder, 0o777);
+    try {
+      let said;
+      await this.withSession(async (session) => {
+        const env = { ...session.env, HOME: home };
+        delete env.NO_AT_BRIDGE;
+        const asPlayer = ["setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
+        // The player's accessibility bus lets only the player in.
+        const command = [ENTER, this.path, ...asPlayer, "orca"];
+        said = await playWithOrca({ command, env, debugFile: join(folder, "orca.debug"), readerAs: asPlayer }, async () => {
+          if (pageUrl) {
+            const chromium = showInChromium(session, { command: [ENTER, this.path, ...asPlayer, "chromium"], env, url: pageUrl, folder });
+            await playByEar(session, options);
+            // Without a host, the page stays after its farewell.
+            await new Promise((resolve) => setTimeout(resolve, 2000));
+            chromium.kill();
+            return;
+          }
+          const game = this.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
+          await playByEar(session, options);
+          assert.equal((await game.end({ timeout: this.patience })).code, 0, game.describe());
+        });
+      });
+      return said;
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   }
 
   /** A desktop of this machine for the tree's player; the profiles made inside the tree go with it. */

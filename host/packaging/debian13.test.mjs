@@ -3,7 +3,7 @@
 // with the tree's apt, played by an ordinary user in a virtual desktop of this
 // machine with and without user namespaces, updated to a later version,
 // given a record from this machine's older engine, played by ear with its
-// Orca, purged, and installed before AppArmor. Needs root.
+// Orca 48, purged, and installed before AppArmor. Needs root.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -11,7 +11,9 @@ import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSy
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
-import { PLAY, assertEveryAnswerTold, keepSpeechServerOut, playWithOrca } from "../../testing/orca.mjs";
+import { TITLE, assertEveryAnswerTold } from "../../testing/orca.mjs";
+import { servePage } from "../../testing/page-in-chromium.mjs";
+import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 import { DebianTree } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
@@ -111,43 +113,20 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   // Orca 48 reads a page in browse mode, where letters are its own keys,
   // unless the focus takes it to the line: there it stays in focus mode and
   // passes every key to the game, as a blind player starts it, with no key
-  // of Orca's pressed.
-  test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start to the end, every key reaches the game and every answer is said", async () => {
-    const { uid, gid, home } = tree.user;
-    keepSpeechServerOut(join(TREE, home));
-    await run("chown", ["-R", `${uid}:${gid}`, join(TREE, home, ".local")]);
-    // The tree's /tmp is this machine's.
-    const folder = mkdtempSync("/tmp/hollowgate-orca-");
-    chmodSync(folder, 0o777);
-    const debugFile = join(folder, "orca.debug");
+  // of Orca's pressed; the player switches to browse mode to read back.
+  test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start, every key reaches the game and every answer is said, an answer read back line by line, the window called by its name", async () => {
+    const said = await tree.playedByEar({ readBack: true });
+    assertPlayedInFocusMode(said);
+  });
+
+  // Windows' web view is Chromium's engine, whose readers hear only the page.
+  test("the page in the tree's Chromium, played by ear with its Orca: each answer told once, whole and in order, without the echo", async () => {
+    const served = await servePage();
     try {
-      let said;
-      await tree.withSession(async (session) => {
-        const env = { ...session.env, HOME: home };
-        delete env.NO_AT_BRIDGE;
-        const asPlayer = ["setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
-        // The player's accessibility bus lets only the player in.
-        const command = [ENTER, TREE, ...asPlayer, "orca"];
-        said = await playWithOrca({ command, env, debugFile, readerAs: asPlayer }, async () => {
-          const game = tree.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
-          // Orca writes its debug file a block at a time, so what it says is
-          // read once it has ended; the player keeps a listener's pace.
-          const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-          await listen(8000);
-          for (const { typed } of PLAY) {
-            await session.type(typed);
-            if (typed !== "shutdown") await listen(4000);
-          }
-          assert.equal((await game.end({ timeout: tree.patience })).code, 0, game.describe());
-        });
-      });
-      const heard = JSON.stringify(said);
-      const banner = assertEveryAnswerTold(said);
-      const focusMode = said.indexOf("Focus mode");
-      assert.ok(focusMode >= 0 && focusMode < said.findIndex((utterance, i) => i > banner && utterance.includes(PLAY[0].said[0])), `focus mode before the first answer: ${heard}`);
-      assert.ok(!said.includes("Browse mode"), `never browse mode: ${heard}`);
+      const said = await tree.playedByEar({ pace: 3000 }, served.url);
+      assertEveryAnswerTold(said, { window: TITLE });
     } finally {
-      rmSync(folder, { recursive: true, force: true });
+      served.close();
     }
   });
 

@@ -12,8 +12,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 suite="$1"
+# Debian 13's Chromium plays the page as Windows' web view shows it, with Orca 48.
+readers_engine=()
 case "$suite" in
-  trixie) name=debian13 ;;
+  trixie)
+    name=debian13
+    readers_engine=(chromium)
+    ;;
   forky) name=forky ;;
   *)
     echo "make-tree.sh: trixie or forky, not $suite" >&2
@@ -58,8 +63,9 @@ in_tree apt-get "${apt_options[@]}" update -q >"$log" 2>&1 ||
   cannot "its package lists cannot be fetched from $mirror ($(tail -n 1 "$log"))"
 # AppArmor's parser, which the package's scripts ask whether it reads the
 # profile; Orca, which plays the game by ear there (with the keyboard tools
-# it reads the keyboard's layout with).
-in_tree apt-get "${apt_options[@]}" install -y -q --no-install-recommends apparmor orca x11-xkb-utils dconf-cli >"$log" 2>&1 || {
+# it reads the keyboard's layout with, and the settings tool it keeps its
+# own settings with).
+in_tree apt-get "${apt_options[@]}" install -y -q --no-install-recommends apparmor orca x11-xkb-utils dconf-cli "${readers_engine[@]}" >"$log" 2>&1 || {
   cat "$log" >&2
   exit 1
 }

@@ -51,16 +51,6 @@ describe("the game through the accessibility bus", () => {
     return { listener, told, announced, entry, awaitTold: awaiting(told), awaitAnnounced: awaiting(announced) };
   }
 
-  /** Puts another window in front of the game's for a while, then takes it away. */
-  async function withAnotherWindowInFront(game, body) {
-    const message = spawn("xmessage", ["-title", "another window", "something else"], { env: session.env, stdio: "ignore" });
-    session.children.push(message);
-    await waitFor(async () => (await session.activeWindow()) !== game.window, { what: "another window in front" });
-    await body();
-    message.kill();
-    await waitFor(async () => (await session.activeWindow()) === game.window, { what: "the game window in front again" });
-  }
-
   test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
     // The accessibility bridge is on, as on a desktop with a screen reader.
     const game = await session.startGame({ NO_AT_BRIDGE: undefined });
@@ -119,7 +109,7 @@ describe("the game through the accessibility bus", () => {
           assert.deepEqual(told.filter((name) => name !== "hollowgatedos"), [], "the window keeps its name");
         } else {
           // Renamed back while the window is in the background, where no reader says it.
-          await withAnotherWindowInFront(game, () => heard.awaitTold("the window's own name again", (name) => name === "hollowgatedos"));
+          await session.withAnotherWindowInFront(() => heard.awaitTold("the window's own name again", (name) => name === "hollowgatedos"));
         }
         assert.deepEqual((await readOut()).game.windows, ["hollowgatedos"]);
 
@@ -146,7 +136,7 @@ describe("the game through the accessibility bus", () => {
       assert.ok(focusFirst(entry), JSON.stringify(entry));
 
       let away;
-      await withAnotherWindowInFront(game, () => (away = entry.length));
+      await session.withAnotherWindowInFront(() => (away = entry.length));
       await session.command(game, "dir");
       assert.ok(focusFirst(entry.slice(away)), JSON.stringify(entry.slice(away)));
 
