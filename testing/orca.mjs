@@ -43,6 +43,9 @@ export const PLAY = [
 // the Orca key of the desktop layout), Up over the lines, each said alone,
 // Orca+A again to type on. Done after this command's first answer.
 export const READ_BACK = { after: "dir", keys: ["Insert+a", "Up", "Up", "Up", "Up", "Insert+a"], said: ["io.SYS", "config.SYS", "browser.EXE", "\\DOS"] };
+// Orca 43's flat review sees the window, whose name is the last answer
+// while the game is in front: KP_8 (KP_Up) reads it again.
+export const FLAT_REVIEW = { after: "dir", keys: ["KP_Up"], said: ["\\DOS", "io.SYS"] };
 // After this command's answer the player is in another window a while.
 export const AWAY_AFTER = "brw.deepwhale.nook";
 // What the game's window is called; in Chromium, the document's title.
@@ -98,24 +101,24 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
   return utterances(debugFile);
 }
 
-/** Where in PLAY the answer read back is. */
-const readBackAfter = () => PLAY.findIndex((line) => line.typed === READ_BACK.after);
+/** Where in PLAY the answer `readBack` reads back is. */
+const readBackAfter = (readBack) => PLAY.findIndex((line) => line.typed === readBack.after);
 
 /**
  * Plays PLAY in `session` at a listener's pace, `pace` ms after each line,
  * the installed game having been started `settle` ms before: another window
- * in front after AWAY_AFTER, and, where `readBack`, READ_BACK's keys, a
- * line's time apart. Ends with shutdown typed.
+ * in front after AWAY_AFTER, and, where `readBack` (READ_BACK,
+ * FLAT_REVIEW), its keys, a line's time apart. Ends with shutdown typed.
  */
-export async function playByEar(session, { readBack = false, pace = 4000, settle = 8000 } = {}) {
+export async function playByEar(session, { readBack, pace = 4000, settle = 8000 } = {}) {
   const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   await listen(settle);
   for (const [n, { typed }] of PLAY.entries()) {
     await session.type(typed);
     if (typed === "shutdown") return;
     await listen(pace);
-    if (readBack && n === readBackAfter()) {
-      for (const key of READ_BACK.keys) {
+    if (readBack && n === readBackAfter(readBack)) {
+      for (const key of readBack.keys) {
         await session.x("xdotool", "key", key);
         await listen(1200);
       }
@@ -126,16 +129,15 @@ export async function playByEar(session, { readBack = false, pace = 4000, settle
 
 /**
  * Checks that Orca said the banner, then every answer of PLAY in order (with
- * READ_BACK's lines after its command's answer, where `readBack`), the
+ * what `readBack` reads back after its command's answer, where given), the
  * window by its name whenever it named the window, and neither the echo nor
  * a picture's characters; returns where the banner is.
  */
-export function assertEveryAnswerTold(said, { readBack = false, window = WINDOW_NAME } = {}) {
+export function assertEveryAnswerTold(said, { readBack, window = WINDOW_NAME } = {}) {
   const heard = JSON.stringify(said);
   const banner = bannerAt(said);
   assert.ok(banner >= 0, `the banner: ${heard}`);
-  const readAt = readBackAfter() + 1;
-  const play = readBack ? [...PLAY.slice(0, readAt), { typed: "(read back)", said: READ_BACK.said }, ...PLAY.slice(readAt)] : PLAY;
+  const play = readBack ? PLAY.toSpliced(readBackAfter(readBack) + 1, 0, { typed: "(read back)", said: readBack.said }) : PLAY;
   const missing = missingAnswer(said, play, banner);
   assert.equal(missing, undefined, `${missing}: ${heard}`);
   const framed = said.filter((utterance) => /\bframe\.?$/.test(utterance));

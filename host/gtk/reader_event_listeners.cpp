@@ -39,7 +39,8 @@ bool listener_hears(std::string_view registered, std::string_view kind) {
     return true;
 }
 
-ReaderEventListeners::ReaderEventListeners() : cancellable_(g_cancellable_new()) {
+ReaderEventListeners::ReaderEventListeners(std::function<void()> on_arrival)
+    : cancellable_(g_cancellable_new()), on_arrival_(std::move(on_arrival)) {
     GObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!session) return;
     // The session bus's launcher knows where the accessibility bus is.
@@ -112,8 +113,10 @@ void ReaderEventListeners::on_registered_events(GObject* bus, GAsyncResult* resu
     const gchar* event = nullptr;
     while (g_variant_iter_loop(events, "(&s&s)", &name, &event)) {
         listeners->listeners_.emplace(name, event);
+        listeners->readers_.emplace(name);
     }
     g_variant_iter_free(events);
+    listeners->answered_ = true;
 }
 
 void ReaderEventListeners::on_listener_change(GDBusConnection*, const gchar*, const gchar*,
@@ -133,7 +136,10 @@ void ReaderEventListeners::on_listener_change(GDBusConnection*, const gchar*, co
     std::pair<std::string, std::string> listener{g_variant_get_string(name_value.get(), nullptr),
                                                  g_variant_get_string(event_value.get(), nullptr)};
     if (std::string_view(signal) == "EventListenerRegistered") {
+        const bool arrived =
+            listeners->readers_.insert(listener.first).second && listeners->answered_;
         listeners->listeners_.insert(std::move(listener));
+        if (arrived && listeners->on_arrival_) listeners->on_arrival_();
     } else {
         listeners->listeners_.erase(listener);
     }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string_view>
 
 #include "reader_event_listeners.h"
@@ -15,10 +16,12 @@ namespace hollowgate {
 // reader says when it changes on the active window, and the name goes back
 // to the title once the window is no longer active, when no reader says it:
 // a reader coming back, or asking which window this is, hears the game's
-// name.
+// name. A reader that begins to listen while the game runs finds the name
+// the title's too, and is told where the focus is (`retell_focus`) once it
+// has settled: it missed the line's focus at start.
 class ScreenReaderAnnouncer {
   public:
-    explicit ScreenReaderAnnouncer(GtkWindow* window);
+    ScreenReaderAnnouncer(GtkWindow* window, std::function<void()> retell_focus);
     ~ScreenReaderAnnouncer();
     ScreenReaderAnnouncer(const ScreenReaderAnnouncer&) = delete;
     ScreenReaderAnnouncer& operator=(const ScreenReaderAnnouncer&) = delete;
@@ -28,11 +31,16 @@ class ScreenReaderAnnouncer {
   private:
     static void on_active_change(GtkWindow* window, GParamSpec*, ScreenReaderAnnouncer* self);
     static gboolean restore_name(gpointer self);
+    static gboolean on_reader_settled(gpointer self);
+    void on_reader_arrival();
+    void name_after_title();
 
     GtkWindow* window_;
+    std::function<void()> retell_focus_;
     ReaderEventListeners listeners_;
     bool named_by_answer_ = false;
     guint restore_source_ = 0;
+    guint retell_source_ = 0;
 };
 
 }  // namespace hollowgate

@@ -143,6 +143,7 @@ struct GtkShell {
     int run(int argc, char** argv);
     void create_main_window();
     void load_start_page();
+    void retell_focus();
     void present(const gchar* token);
     WebKitWebContext* create_web_context();
     WebKitUserContentManager* create_content_manager();
@@ -304,7 +305,7 @@ void GtkShell::create_main_window() {
     main_window = gtk_application_window_new(application.get());
     gtk_widget_set_name(main_window, std::string(description.label).c_str());
     gtk_window_set_title(GTK_WINDOW(main_window), std::string(description.title).c_str());
-    announcer.emplace(GTK_WINDOW(main_window));
+    announcer.emplace(GTK_WINDOW(main_window), [this] { retell_focus(); });
     gtk_window_set_default_size(GTK_WINDOW(main_window), description.width, description.height);
 
     GBytesPtr icon_bytes(g_bytes_new_static(context.icon_rgba.data(), context.icon_rgba.size()));
@@ -347,6 +348,13 @@ void GtkShell::create_main_window() {
             "hollowgatedos: running as root, the web sandbox cannot fully isolate the "
             "page; play as an ordinary user");
     }
+}
+
+void GtkShell::retell_focus() {
+    if (!web_view || !is_own_page(webkit_web_view_get_uri(web_view))) return;
+    // The page's own function; where the page has none yet, nothing happens.
+    webkit_web_view_evaluate_javascript(web_view, "window.retellFocus?.()", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 // The first load hands the page to the engine in one piece, with the page's

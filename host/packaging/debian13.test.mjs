@@ -11,7 +11,7 @@ import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSy
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
-import { TITLE, assertEveryAnswerTold } from "../../testing/orca.mjs";
+import { READ_BACK, TITLE, assertEveryAnswerTold } from "../../testing/orca.mjs";
 import { servePage } from "../../testing/page-in-chromium.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 import { DebianTree } from "./debian-tree.mjs";
@@ -115,7 +115,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   // passes every key to the game, as a blind player starts it, with no key
   // of Orca's pressed; the player switches to browse mode to read back.
   test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start, every key reaches the game and every answer is said, an answer read back line by line, the window called by its name", async () => {
-    const said = await tree.playedByEar({ readBack: true });
+    const said = await tree.playedByEar({ readBack: READ_BACK });
     assertPlayedInFocusMode(said);
   });
 

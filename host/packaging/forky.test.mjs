@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { chmodSync, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { DebianTree } from "./debian-tree.mjs";
+import { READ_BACK } from "../../testing/orca.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 
 const ROOT = new URL("../../", import.meta.url).pathname;
@@ -34,7 +35,7 @@ describe("the package on Debian's next release", { skip: !READY && `no forky tre
   // Orca 51 at first heard nothing of the page in some starts, then read it
   // in browse mode and took the first command's letters for its own keys.
   test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start, every key reaches the game and every answer is said, an answer read back line by line, the window called by its name", async () => {
-    const said = await tree.playedByEar({ readBack: true });
+    const said = await tree.playedByEar({ readBack: READ_BACK });
     assertPlayedInFocusMode(said);
   });
 

@@ -8,7 +8,7 @@ import { PLAY, READ_BACK, assertEveryAnswerTold } from "../../testing/orca.mjs";
  */
 export function assertPlayedInFocusMode(said) {
   const heard = JSON.stringify(said);
-  const banner = assertEveryAnswerTold(said, { readBack: true });
+  const banner = assertEveryAnswerTold(said, { readBack: READ_BACK });
   const focusMode = said.indexOf("Focus mode");
   const firstAnswer = said.findIndex((utterance, i) => i > banner && utterance.includes(PLAY[0].said[0]));
   assert.ok(focusMode >= 0 && focusMode < firstAnswer, `focus mode before the first answer: ${heard}`);

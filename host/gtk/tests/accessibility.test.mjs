@@ -1,7 +1,9 @@
 // The real program as a screen reader meets it, through the desktop's
-// accessibility bus (AT-SPI): the application's name, a log that announces
-// politely, the entry named by the prompt, the page's one landmark and heading,
-// each picture as one image, and the entry's focus told before its caret.
+// accessibility bus (AT-SPI): the application's name, the output a log that
+// is not live (each answer is told whole instead, through the channel the
+// reader hears), the entry named by the prompt, the page's one landmark and
+// heading, each picture as one image, the entry's focus told before its
+// caret, also to a reader that came later, and a key after a read-back.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
@@ -51,7 +53,7 @@ describe("the game through the accessibility bus", () => {
     return { listener, told, announced, entry, awaitTold: awaiting(told), awaitAnnounced: awaiting(announced) };
   }
 
-  test("names the application, announces the log politely, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
+  test("names the application, keeps the output a log that is not live, names the entry by the prompt, finds the page's landmark and heading, and reads a picture as one image", async () => {
     // The accessibility bridge is on, as on a desktop with a screen reader.
     const game = await session.startGame({ NO_AT_BRIDGE: undefined });
     let seen = await waitFor(async () => {
@@ -60,7 +62,7 @@ describe("the game through the accessibility bus", () => {
     }, { what: "the game on the accessibility bus", seen: async () => JSON.stringify(await readOut()) });
     assert.ok(seen.applications.includes("HollowgateDOS"), JSON.stringify(seen.applications));
     assert.ok(!seen.applications.includes("var.evuvovezezuvu.zuz"), JSON.stringify(seen.applications));
-    assert.deepEqual(seen.game.logs, ["polite"]);
+    assert.deepEqual(seen.game.logs, ["off"]);
     assert.deepEqual(seen.game.entries, ["C:\\>"]);
     assert.deepEqual(seen.game.landmarks, ["main"]);
     assert.deepEqual(seen.game.headings, [[1, "HollowgateDOS"]]);
@@ -140,6 +142,28 @@ describe("the game through the accessibility bus", () => {
       await session.command(game, "dir");
       assert.ok(focusFirst(entry.slice(away)), JSON.stringify(entry.slice(away)));
 
+      await session.shutDown(game);
+    } finally {
+      listener.kill();
+    }
+  });
+
+  // A reader that starts while the game runs missed the line's focus at
+  // start. Without WebKit's sandbox (where user namespaces are refused, as
+  // on Ubuntu 24.04; root here turns it off as the engine's own variable
+  // does) the page's events reach it; with the sandbox the engine's web
+  // process never hears of a reader that came later, whatever the game does.
+  test("tells a reader that begins to listen while the game runs where the focus is, once it has settled, and leaves the window called by its name", async () => {
+    const game = session.launch({ NO_AT_BRIDGE: undefined, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" });
+    await session.waitUntilInputReady(game);
+    await session.command(game, "help");
+    // Told (as the window's name: nobody listened) a second after the load.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const { listener, entry, told } = await listenForAnnouncements();
+    try {
+      await waitFor(() => entry.includes("focused"), { what: "the line's focus told to the reader that came", seen: () => JSON.stringify(entry) });
+      assert.deepEqual((await readOut()).game.windows, ["hollowgatedos"]);
+      assert.ok(told.every((name) => name === "hollowgatedos"), JSON.stringify(told));
       await session.shutDown(game);
     } finally {
       listener.kill();

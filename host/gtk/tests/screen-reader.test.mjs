@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { DesktopSession } from "../../../testing/desktop-session.mjs";
-import { AWAY_AFTER, PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "../../../testing/orca.mjs";
+import { AWAY_AFTER, FLAT_REVIEW, PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "../../../testing/orca.mjs";
 
 describe("the game played with Orca", () => {
   let session;
@@ -23,7 +23,7 @@ describe("the game played with Orca", () => {
 
   // Orca 43 hears no announcement: the answer is the window's name while
   // the window is in front, its title again once another window is.
-  test("says the banner and every answer of a whole game as the player types, a picture by its description, a new prompt after its answer, the window by its name on its return, never the echo nor a picture's characters", async () => {
+  test("says the banner and every answer of a whole game as the player types, a picture by its description, a new prompt after its answer, the last answer again in flat review, the window by its name on its return, never the echo nor a picture's characters", async () => {
     const env = { ...session.env, HOME: home };
     delete env.NO_AT_BRIDGE;
     const said = await playWithOrca({ command: ["orca"], env, debugFile: join(home, "orca.debug") }, async () => {
@@ -36,11 +36,17 @@ describe("the game played with Orca", () => {
         await session.command(game, line.typed);
         if (line.restarts) await game.waitForConsole(before);
         await new Promise((resolve) => setTimeout(resolve, listeningTime(line)));
+        if (line === PLAY.find(({ typed }) => typed === FLAT_REVIEW.after)) {
+          for (const key of FLAT_REVIEW.keys) {
+            await session.x("xdotool", "key", key);
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+          }
+        }
         if (line.typed === AWAY_AFTER) await session.withAnotherWindowInFront(() => new Promise((resolve) => setTimeout(resolve, 1000)));
       }
       await session.type("shutdown");
       assert.equal((await game.end()).code, 0, game.describe());
     });
-    assertEveryAnswerTold(said);
+    assertEveryAnswerTold(said, { readBack: FLAT_REVIEW });
   });
 });
