@@ -78,7 +78,8 @@ export function keepSpeechServerOut(home) {
  * own come after) with `env`, waits until the accessibility bus, read through
  * `readerAs` (a command the reader runs under, or none), shows it, runs
  * `play`, and stops Orca, which writes the rest of its debug file on its way
- * out. Resolves to what Orca said.
+ * out. Resolves to what Orca said, with what it showed in braille as its
+ * `braille`.
  */
 export async function playWithOrca({ command, env, debugFile, readerAs = [] }, play) {
   const [program, ...args] = command;
@@ -98,7 +99,9 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
     await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
     orca.kill("SIGKILL");
   }
-  return utterances(debugFile);
+  const said = utterances(debugFile);
+  said.braille = brailleLines(debugFile);
+  return said;
 }
 
 /** Where in PLAY the answer `readBack` reads back is. */
@@ -129,7 +132,8 @@ export async function playByEar(session, { readBack, pace = 4000, settle = 8000 
 
 /**
  * Checks that Orca said the banner, then every answer of PLAY in order (with
- * what `readBack` reads back after its command's answer, where given), the
+ * what `readBack` reads back after its command's answer, where given), and
+ * showed them so in braille, the
  * window by its name whenever it named the window, and neither the echo nor
  * a picture's characters; returns where the banner is.
  */
@@ -140,21 +144,35 @@ export function assertEveryAnswerTold(said, { readBack, window = WINDOW_NAME } =
   const play = readBack ? PLAY.toSpliced(readBackAfter(readBack) + 1, 0, { typed: "(read back)", said: readBack.said }) : PLAY;
   const missing = missingAnswer(said, play, banner);
   assert.equal(missing, undefined, `${missing}: ${heard}`);
+  if (said.braille) {
+    const shown = said.braille;
+    const unshown = missingAnswer(shown, play, bannerAt(shown));
+    assert.equal(unshown, undefined, `in braille, ${unshown}: ${JSON.stringify(shown)}`);
+  }
   const framed = said.filter((utterance) => /\bframe\.?$/.test(utterance));
   assert.ok(framed.every((utterance) => utterance.startsWith(`${window} frame`)), `the window by its name: ${heard}`);
   assertNoEchoNorPictureCells(said);
   return banner;
 }
 
+/** Orca's debug file, or nothing where Orca never wrote one. */
+function debugText(debugFile) {
+  try {
+    return readFileSync(debugFile, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** What Orca showed a braille display, as its debug file says (also with none), in order. */
+function brailleLines(debugFile) {
+  // A line shown ends at a quote whose next line does not go on with it, indented.
+  return [...debugText(debugFile).matchAll(/BRAILLE LINE:\s+'([\s\S]*?)'$(?=\n(?! {10}))/gm)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+}
+
 /** Orca's utterances in its debug file, in order, each line of one as a line. */
 function utterances(debugFile) {
-  let text;
-  try {
-    text = readFileSync(debugFile, "utf8");
-  } catch {
-    return [];
-  }
-  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\[?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+  return [...debugText(debugFile).matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\[?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
 }
 
 /**

@@ -4,7 +4,7 @@
 // of this machine. Needs root.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { chmodSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession, ordinaryUser } from "../../testing/desktop-session.mjs";
@@ -14,6 +14,22 @@ import { showInChromium } from "../../testing/page-in-chromium.mjs";
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
 const INSTALLED_PROGRAM = "/usr/games/hollowgatedos";
+const BUILD = new URL("../../build/", import.meta.url).pathname;
+
+/**
+ * The package cpack built, copied into a new folder of /tmp whose name
+ * starts with `prefix`, where apt reads it as its own unprivileged user;
+ * returns its path.
+ */
+export function stageBuiltPackage(prefix) {
+  const [deb] = readdirSync(BUILD).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
+  assert.ok(deb, "cpack has built the package");
+  const staging = mkdtempSync(prefix);
+  chmodSync(staging, 0o755);
+  copyFileSync(join(BUILD, deb), join(staging, deb));
+  chmodSync(join(staging, deb), 0o644);
+  return join(staging, deb);
+}
 
 export class DebianTree {
   /** patience: how long, in ms, the game may take to show what is awaited there. */

@@ -7,18 +7,17 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { appendFileSync, chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { appendFileSync, chmodSync, existsSync, lstatSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
 import { READ_BACK, TITLE, assertEveryAnswerTold } from "../../testing/orca.mjs";
 import { servePage } from "../../testing/page-in-chromium.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
-import { DebianTree } from "./debian-tree.mjs";
+import { DebianTree, stageBuiltPackage } from "./debian-tree.mjs";
 
 const run = promisify(execFile);
 const ENTER = new URL("../../scripts/enter-tree.sh", import.meta.url).pathname;
-const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = join(process.env.HOLLOWGATE_TREES ?? "/var/cache/hollowgatedos-test", "debian13");
 const READY = process.env.HOLLOWGATE_DEBIAN13 !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 const PROFILE = "/etc/apparmor.d/hollowgatedos";
@@ -58,15 +57,8 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   let staging;
   let later;
   before(async () => {
-    // apt reads the package as its own unprivileged user.
-    staging = mkdtempSync("/tmp/hollowgate-debian13-");
-    chmodSync(staging, 0o755);
-    const [deb] = readdirSync(join(ROOT, "build")).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
-    assert.ok(deb, "cpack has built the package");
-    copyFileSync(join(ROOT, "build", deb), join(staging, deb));
-    chmodSync(join(staging, deb), 0o644);
-    later = await repackAsLater(join(staging, deb), staging);
-    staging = join(staging, deb);
+    staging = stageBuiltPackage("/tmp/hollowgate-debian13-");
+    later = await repackAsLater(staging, dirname(staging));
     await tree.prepare();
   });
   after(() => rmSync(join(staging, ".."), { recursive: true, force: true }));

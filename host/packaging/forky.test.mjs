@@ -4,13 +4,12 @@
 // Needs root.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import { DebianTree } from "./debian-tree.mjs";
+import { existsSync, rmSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { DebianTree, stageBuiltPackage } from "./debian-tree.mjs";
 import { READ_BACK } from "../../testing/orca.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 
-const ROOT = new URL("../../", import.meta.url).pathname;
 const TREE = join(process.env.HOLLOWGATE_TREES ?? "/var/cache/hollowgatedos-test", "forky");
 const READY = process.env.HOLLOWGATE_FORKY !== "0" && existsSync(join(TREE, "usr/bin/apt-get")) && process.getuid() === 0;
 
@@ -19,18 +18,12 @@ const tree = new DebianTree(TREE);
 describe("the package on Debian's next release", { skip: !READY && `no forky tree at ${TREE} (scripts/test-trees/make-tree.sh forky makes one, as root)` }, () => {
   let staging;
   before(async () => {
-    // apt reads the package as its own unprivileged user.
-    staging = mkdtempSync("/tmp/hollowgate-forky-");
-    chmodSync(staging, 0o755);
-    const [deb] = readdirSync(join(ROOT, "build")).filter((name) => /^hollowgatedos_.*\.deb$/.test(name));
-    assert.ok(deb, "cpack has built the package");
-    copyFileSync(join(ROOT, "build", deb), join(staging, deb));
-    chmodSync(join(staging, deb), 0o644);
+    staging = stageBuiltPackage("/tmp/hollowgate-forky-");
     await tree.prepare();
-    const { stderr } = await tree.run("apt-get", "install", "-y", "-q", join(staging, deb));
+    const { stderr } = await tree.run("apt-get", "install", "-y", "-q", staging);
     assert.doesNotMatch(stderr, /^(W|E): /m, stderr);
   });
-  after(() => rmSync(staging, { recursive: true, force: true }));
+  after(() => rmSync(dirname(staging), { recursive: true, force: true }));
 
   // Orca 51 at first heard nothing of the page in some starts, then read it
   // in browse mode and took the first command's letters for its own keys.
