@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ranges>
 #include <vector>
 
 namespace hollowgate {
@@ -15,13 +14,13 @@ constexpr const gchar* kRegistryInterface = "org.a11y.atspi.Registry";
 // Readers name events in two spellings ("Object:PropertyChange:AccessibleName",
 // "object:property-change:accessible-name"): compared without case or dashes.
 std::vector<std::string> event_parts(std::string_view event) {
-    std::vector<std::string> parts;
-    for (const auto part : std::views::split(event, ':')) {
-        std::string word;
-        for (const char c : part) {
-            if (c != '-') word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> parts(1);
+    for (const char c : event) {
+        if (c == ':') {
+            parts.emplace_back();
+        } else if (c != '-') {
+            parts.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        parts.push_back(std::move(word));
     }
     return parts;
 }
@@ -59,8 +58,9 @@ ReaderEventListeners::~ReaderEventListeners() {
 }
 
 bool ReaderEventListeners::anyone_hears(std::string_view kind) const {
-    return std::ranges::any_of(
-        listeners_, [kind](const auto& listener) { return listener_hears(listener.second, kind); });
+    return std::any_of(listeners_.begin(), listeners_.end(), [kind](const auto& listener) {
+        return listener_hears(listener.second, kind);
+    });
 }
 
 // Each answer after the object is gone is a cancellation, which leaves it alone.

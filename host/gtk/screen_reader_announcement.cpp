@@ -68,7 +68,9 @@ void ScreenReaderAnnouncer::on_active_change(GtkWindow* window, GParamSpec*,
 gboolean ScreenReaderAnnouncer::restore_name(gpointer self) {
     auto* announcer = static_cast<ScreenReaderAnnouncer*>(self);
     announcer->restore_source_ = 0;
-    if (!gtk_window_is_active(announcer->window_)) announcer->name_after_title();
+    if (announcer->window_ && !gtk_window_is_active(announcer->window_)) {
+        announcer->name_after_title();
+    }
     return G_SOURCE_REMOVE;
 }
 
