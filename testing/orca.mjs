@@ -83,7 +83,16 @@ export function keepSpeechServerOut(home) {
  */
 export async function playWithOrca({ command, env, debugFile, readerAs = [] }, play) {
   const [program, ...args] = command;
-  const orca = spawn(program, [...args, "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore" });
+  // A group of its own, so that its signals reach Orca also through a
+  // tree's entry, which ignores SIGINT while its command runs.
+  const orca = spawn(program, [...args, "--replace", `--debug-file=${debugFile}`], { env, stdio: "ignore", detached: true });
+  const signal = (name) => {
+    try {
+      process.kill(-orca.pid, name);
+    } catch {
+      // Gone already.
+    }
+  };
   const ended = new Promise((resolve) => orca.on("exit", resolve));
   // Handed over as text: the user it runs as may not read this folder.
   const [reader, ...readerArgs] = [...readerAs, "/usr/bin/python3", "-c", readFileSync(READER, "utf8"), "HollowgateDOS"];
@@ -95,9 +104,9 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
     await waitFor(onBus, { what: "Orca on the accessibility bus", timeout: 60000 });
     await play();
   } finally {
-    orca.kill("SIGINT");
+    signal("SIGINT");
     await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
-    orca.kill("SIGKILL");
+    signal("SIGKILL");
   }
   const said = utterances(debugFile);
   said.braille = brailleLines(debugFile);

@@ -123,7 +123,10 @@ export class DebianTree {
             await playByEar(session, options);
             // Without a host, the page stays after its farewell.
             await new Promise((resolve) => setTimeout(resolve, 2000));
-            chromium.kill();
+            // The tree's entry ignores SIGTERM while its command runs; its end takes Chromium with it.
+            const ended = new Promise((resolve) => chromium.once("exit", resolve));
+            chromium.kill("SIGKILL");
+            await ended;
             return;
           }
           const game = this.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
@@ -133,7 +136,8 @@ export class DebianTree {
       });
       return said;
     } finally {
-      rmSync(folder, { recursive: true, force: true });
+      // Chromium's last processes may still be writing its profile there.
+      rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
     }
   }
 

@@ -23,7 +23,7 @@ describe("the page in Chromium, played with Orca", { skip: !existsSync("/usr/bin
   after(async () => {
     await session?.stop();
     served?.close();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   });
 
   test("tells each answer once, whole and in order, a picture by its description, without the echo, through the page's own live region", async () => {
@@ -34,7 +34,9 @@ describe("the page in Chromium, played with Orca", { skip: !existsSync("/usr/bin
       await playByEar(session, { pace: 3000 });
       // Without a host, the page stays after its farewell.
       await new Promise((resolve) => setTimeout(resolve, 2000));
-      chromium.kill();
+      const ended = new Promise((resolve) => chromium.once("exit", resolve));
+      chromium.kill("SIGKILL");
+      await ended;
     });
     assertEveryAnswerTold(said, { window: TITLE });
   });
