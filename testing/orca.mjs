@@ -108,8 +108,9 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
     await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
     signal("SIGKILL");
   }
-  const said = utterances(debugFile);
-  said.braille = brailleLines(debugFile);
+  const text = debugText(debugFile);
+  const said = utterances(text);
+  said.braille = brailleLines(text);
   return said;
 }
 
@@ -135,16 +136,19 @@ export async function playByEar(session, { readBack, pace = 4000, settle = 8000 
         await listen(1200);
       }
     }
-    if (typed === AWAY_AFTER) await session.withAnotherWindowInFront(() => listen(2000)).then(() => listen(pace));
+    if (typed === AWAY_AFTER) {
+      await session.withAnotherWindowInFront(() => listen(2000));
+      await listen(pace);
+    }
   }
 }
 
 /**
  * Checks that Orca said the banner, then every answer of PLAY in order (with
  * what `readBack` reads back after its command's answer, where given), and
- * showed them so in braille, the
- * window by its name whenever it named the window, and neither the echo nor
- * a picture's characters; returns where the banner is.
+ * showed them so in braille, the window by its name whenever it named the
+ * window, and neither the echo nor a picture's characters; returns where the
+ * banner is.
  */
 export function assertEveryAnswerTold(said, { readBack, window = WINDOW_NAME } = {}) {
   const heard = JSON.stringify(said);
@@ -153,11 +157,8 @@ export function assertEveryAnswerTold(said, { readBack, window = WINDOW_NAME } =
   const play = readBack ? PLAY.toSpliced(readBackAfter(readBack) + 1, 0, { typed: "(read back)", said: readBack.said }) : PLAY;
   const missing = missingAnswer(said, play, banner);
   assert.equal(missing, undefined, `${missing}: ${heard}`);
-  if (said.braille) {
-    const shown = said.braille;
-    const unshown = missingAnswer(shown, play, bannerAt(shown));
-    assert.equal(unshown, undefined, `in braille, ${unshown}: ${JSON.stringify(shown)}`);
-  }
+  const unshown = missingAnswer(said.braille, play, bannerAt(said.braille));
+  assert.equal(unshown, undefined, `in braille, ${unshown}: ${JSON.stringify(said.braille)}`);
   const framed = said.filter((utterance) => /\bframe\.?$/.test(utterance));
   assert.ok(framed.every((utterance) => utterance.startsWith(`${window} frame`)), `the window by its name: ${heard}`);
   assertNoEchoNorPictureCells(said);
@@ -173,15 +174,15 @@ function debugText(debugFile) {
   }
 }
 
-/** What Orca showed a braille display, as its debug file says (also with none), in order. */
-function brailleLines(debugFile) {
+/** What Orca showed a braille display, as its debug file `text` says (also with none), in order. */
+function brailleLines(text) {
   // A line shown ends at a quote whose next line does not go on with it, indented.
-  return [...debugText(debugFile).matchAll(/BRAILLE LINE:\s+'([\s\S]*?)'$(?=\n(?! {10}))/gm)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+  return [...text.matchAll(/BRAILLE LINE:\s+'([\s\S]*?)'$(?=\n(?! {10}))/gm)].map((match) => match[1].replace(/\n\s+/g, "\n"));
 }
 
-/** Orca's utterances in its debug file, in order, each line of one as a line. */
-function utterances(debugFile) {
-  return [...debugText(debugFile).matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\[?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
+/** Orca's utterances in its debug file `text`, in order, each line of one as a line. */
+function utterances(text) {
+  return [...text.matchAll(/SPEECH OUTPUT: '([\s\S]*?)' ?\[?\{'established'/g)].map((match) => match[1].replace(/\n\s+/g, "\n"));
 }
 
 /**

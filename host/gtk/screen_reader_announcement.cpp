@@ -40,15 +40,14 @@ ScreenReaderAnnouncer::~ScreenReaderAnnouncer() {
 void ScreenReaderAnnouncer::announce(std::string_view text) {
     AtkObject* accessible = accessible_of(window_);
     if (!accessible || text.empty()) return;
-    const std::string said(text);
+    std::string name(text);
     if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) &&
         listeners_.anyone_hears(kAnnouncementEvent)) {
-        g_signal_emit_by_name(accessible, "announcement", said.c_str());
+        g_signal_emit_by_name(accessible, "announcement", name.c_str());
         return;
     }
     // A window in the background is not listened to: its name stays.
     if (!gtk_window_is_active(window_)) return;
-    std::string name = said;
     // A name that did not change is not told: the same answer twice still is.
     if (const gchar* current = atk_object_get_name(accessible); current && name == current) {
         name += "\u200B";
