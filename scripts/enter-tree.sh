@@ -24,5 +24,8 @@ exec unshare --mount --pid --fork --kill-child --propagation private -- /bin/sh 
   pivot_root . .old-root
   cd /
   umount --lazy /.old-root
-  exec "$@"
+  # Not exec: this root shell stays the namespace'"'"'s first process, so its
+  # end (the entry killed) ends everything inside, even a command that has
+  # changed its user, which loses the parent-death signal.
+  "$@"
 ' enter "$tree" "$@"
