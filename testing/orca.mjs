@@ -144,6 +144,32 @@ export async function playByEar(session, { readBack, pace = 4000, settle = 8000 
 }
 
 /**
+ * With a reader started while the game runs: once it has settled (`settle`
+ * ms), PLAY's first command, and after its answer has been told, shutdown.
+ */
+export async function playFirstCommand(session, { settle = 8000, pace = 3000 } = {}) {
+  const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  await listen(settle);
+  await session.type(PLAY[0].typed);
+  await listen(pace);
+  await session.type("shutdown");
+}
+
+/**
+ * Checks that Orca, started while the game ran, said the first command's
+ * answer whole (which it is only where every letter reached the game) and
+ * then the farewell, and showed them in braille.
+ */
+export function assertFirstCommandTold(said) {
+  const play = [PLAY[0], PLAY.at(-1)];
+  const missing = missingAnswer(said, play, -1);
+  assert.equal(missing, undefined, `${missing}: ${JSON.stringify(said)}`);
+  const unshown = missingAnswer(said.braille, play, -1);
+  assert.equal(unshown, undefined, `in braille, ${unshown}: ${JSON.stringify(said.braille)}`);
+  assertNoEchoNorPictureCells(said);
+}
+
+/**
  * Checks that Orca said the banner, then every answer of PLAY in order (with
  * what `readBack` reads back after its command's answer, where given), and
  * showed them so in braille, the window by its name whenever it named the

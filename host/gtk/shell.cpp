@@ -352,6 +352,15 @@ void GtkShell::create_main_window() {
 
 void GtkShell::retell_focus() {
     if (!web_view || !is_own_page(webkit_web_view_get_uri(web_view))) return;
+    // The sandboxed web process never hears of a reader that starts after
+    // it (the sandbox's bus proxy drops the registry's news), so it tells
+    // such a reader nothing, and Orca 43 then takes the page's root for the
+    // focus and letters for its own keys. Told here, in this process, that
+    // the view has the focus, every reader passes the keys to the game.
+    AtkObject* view = gtk_widget_get_accessible(GTK_WIDGET(web_view));
+    if (view && gtk_widget_has_focus(GTK_WIDGET(web_view))) {
+        atk_object_notify_state_change(view, ATK_STATE_FOCUSED, TRUE);
+    }
     // The page's own function; where the page has none yet, nothing happens.
     webkit_web_view_evaluate_javascript(web_view, "window.retellFocus?.()", -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { DesktopSession } from "../../../testing/desktop-session.mjs";
-import { AWAY_AFTER, FLAT_REVIEW, PLAY, assertEveryAnswerTold, keepSpeechServerOut, listeningTime, playWithOrca } from "../../../testing/orca.mjs";
+import { AWAY_AFTER, FLAT_REVIEW, PLAY, assertEveryAnswerTold, assertFirstCommandTold, keepSpeechServerOut, listeningTime, playFirstCommand, playWithOrca } from "../../../testing/orca.mjs";
 
 describe("the game played with Orca", () => {
   let session;
@@ -48,5 +48,20 @@ describe("the game played with Orca", () => {
       assert.equal((await game.end()).code, 0, game.describe());
     });
     assertEveryAnswerTold(said, { readBack: FLAT_REVIEW });
+  });
+
+  // The engine's sandboxed web process tells a reader that starts after it
+  // nothing: Orca 43 took the page's root for the focus and the first
+  // command's letters for its own navigation keys.
+  test("started while the game runs, passes the first command's every key to the game and says its answer", async () => {
+    const env = { ...session.env, HOME: home };
+    delete env.NO_AT_BRIDGE;
+    const game = await session.startGame({ NO_AT_BRIDGE: undefined });
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const said = await playWithOrca({ command: ["orca"], env, debugFile: join(home, "orca-later.debug") }, async () => {
+      await playFirstCommand(session);
+      assert.equal((await game.end()).code, 0, game.describe());
+    });
+    assertFirstCommandTold(said);
   });
 });
