@@ -8,7 +8,7 @@ import { chmodSync, copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { DesktopSession, ordinaryUser } from "../../testing/desktop-session.mjs";
-import { keepSpeechServerOut, playByEar, playWithOrca } from "../../testing/orca.mjs";
+import { keepSpeechServerOut, playByEar, playFirstCommand, playWithOrca } from "../../testing/orca.mjs";
 import { showInChromium } from "../../testing/page-in-chromium.mjs";
 
 const run = promisify(execFile);
@@ -98,11 +98,53 @@ export class DebianTree {
    * The installed game played by ear by the tree's player with the tree's
    * Orca, started before the game as a blind player starts it, at a
    * listener's pace (playByEar's `options`); or, where `pageUrl` is given,
-   * that page in the tree's Chromium. Resolves to what Orca said. Orca
-   * writes its debug file a block at a time, so what it says is read once
-   * it has ended.
+   * that page in the tree's Chromium. Resolves to what Orca said.
    */
-  async playedByEar(options, pageUrl) {
+  playedByEar(options, pageUrl) {
+    return this.withOrca(async ({ session, env, asPlayer, folder, withReader }) =>
+      withReader(async () => {
+        if (pageUrl) {
+          const chromium = showInChromium(session, { command: [ENTER, this.path, ...asPlayer, "chromium"], env, url: pageUrl, folder });
+          await playByEar(session, options);
+          // Without a host, the page stays after its farewell.
+          await new Promise((resolve) => setTimeout(resolve, 2000));
+          // The tree's entry ignores SIGTERM while its command runs; its end takes Chromium with it.
+          const ended = new Promise((resolve) => chromium.once("exit", resolve));
+          chromium.kill("SIGKILL");
+          await ended;
+          return;
+        }
+        const game = this.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
+        await playByEar(session, options);
+        assert.equal((await game.end({ timeout: this.patience })).code, 0, game.describe());
+      }),
+    );
+  }
+
+  /**
+   * The installed game's first command with the tree's Orca started while
+   * the game runs, as a player starts it who begins to listen later.
+   * Resolves to what Orca said.
+   */
+  firstCommandWithOrcaStartedLater() {
+    return this.withOrca(async ({ session, withReader }) => {
+      const game = this.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
+      await session.waitUntilInputReady(game);
+      return withReader(async () => {
+        await playFirstCommand(session);
+        assert.equal((await game.end({ timeout: this.patience })).code, 0, game.describe());
+      });
+    });
+  }
+
+  /**
+   * Runs `body` in a desktop session for the tree's player with what it
+   * needs to play with the tree's Orca: the session, the player's `env`, the
+   * command prefix `asPlayer`, and `withReader(play)`, which runs `play` with
+   * Orca listening and resolves to what Orca said. Orca writes its debug
+   * file a block at a time, so what it says is read once it has ended.
+   */
+  async withOrca(body) {
     const { uid, gid, home } = this.user;
     keepSpeechServerOut(join(this.path, home));
     await run("chown", ["-R", `${uid}:${gid}`, join(this.path, home, ".local")]);
@@ -110,31 +152,15 @@ export class DebianTree {
     const folder = mkdtempSync("/tmp/hollowgate-orca-");
     chmodSync(folder, 0o777);
     try {
-      let said;
-      await this.withSession(async (session) => {
+      return await this.withSession(async (session) => {
         const env = { ...session.env, HOME: home };
         delete env.NO_AT_BRIDGE;
         const asPlayer = ["setpriv", `--reuid=${uid}`, `--regid=${gid}`, "--init-groups"];
         // The player's accessibility bus lets only the player in.
         const command = [ENTER, this.path, ...asPlayer, "orca"];
-        said = await playWithOrca({ command, env, debugFile: join(folder, "orca.debug"), readerAs: asPlayer }, async () => {
-          if (pageUrl) {
-            const chromium = showInChromium(session, { command: [ENTER, this.path, ...asPlayer, "chromium"], env, url: pageUrl, folder });
-            await playByEar(session, options);
-            // Without a host, the page stays after its farewell.
-            await new Promise((resolve) => setTimeout(resolve, 2000));
-            // The tree's entry ignores SIGTERM while its command runs; its end takes Chromium with it.
-            const ended = new Promise((resolve) => chromium.once("exit", resolve));
-            chromium.kill("SIGKILL");
-            await ended;
-            return;
-          }
-          const game = this.launchInstalled(session, true, { NO_AT_BRIDGE: undefined });
-          await playByEar(session, options);
-          assert.equal((await game.end({ timeout: this.patience })).code, 0, game.describe());
-        });
+        const withReader = (play) => playWithOrca({ command, env, debugFile: join(folder, "orca.debug"), readerAs: asPlayer }, play);
+        return body({ session, env, asPlayer, folder, withReader });
       });
-      return said;
     } finally {
       // Chromium's last processes may still be writing its profile there.
       rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
@@ -145,7 +171,7 @@ export class DebianTree {
   async withSession(body) {
     const session = await DesktopSession.start(undefined, this.user, { patience: this.patience });
     try {
-      await body(session);
+      return await body(session);
     } finally {
       rmSync(join(this.path, session.profileRoot), { recursive: true, force: true });
       await session.stop();

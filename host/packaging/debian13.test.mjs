@@ -11,7 +11,7 @@ import { appendFileSync, chmodSync, existsSync, lstatSync, mkdirSync, readFileSy
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { SANDBOX_OFF } from "../../testing/desktop-session.mjs";
-import { READ_BACK, TITLE, assertEveryAnswerTold } from "../../testing/orca.mjs";
+import { READ_BACK, TITLE, assertEveryAnswerTold, assertFirstCommandTold } from "../../testing/orca.mjs";
 import { servePage } from "../../testing/page-in-chromium.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 import { DebianTree, stageBuiltPackage } from "./debian-tree.mjs";
@@ -109,6 +109,10 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
   test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start, every key reaches the game and every answer is said, an answer read back line by line, the window called by its name", async () => {
     const said = await tree.playedByEar({ readBack: READ_BACK });
     assertPlayedInFocusMode(said);
+  });
+
+  test("its Orca started while the game runs: the first command's every key reaches the game and its answer is said", async () => {
+    assertFirstCommandTold(await tree.firstCommandWithOrcaStartedLater());
   });
 
   // Windows' web view is Chromium's engine, whose readers hear only the page.

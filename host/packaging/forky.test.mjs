@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { DebianTree, stageBuiltPackage } from "./debian-tree.mjs";
-import { READ_BACK } from "../../testing/orca.mjs";
+import { READ_BACK, assertFirstCommandTold } from "../../testing/orca.mjs";
 import { assertPlayedInFocusMode } from "./played-by-ear.mjs";
 
 const TREE = join(process.env.HOLLOWGATE_TREES ?? "/var/cache/hollowgatedos-test", "forky");
@@ -30,6 +30,10 @@ describe("the package on Debian's next release", { skip: !READY && `no forky tre
   test("played by ear with its Orca, started before the game as a blind player starts it: in focus mode from the start, every key reaches the game and every answer is said, an answer read back line by line, the window called by its name", async () => {
     const said = await tree.playedByEar({ readBack: READ_BACK });
     assertPlayedInFocusMode(said);
+  });
+
+  test("its Orca started while the game runs: the first command's every key reaches the game and its answer is said", async () => {
+    assertFirstCommandTold(await tree.firstCommandWithOrcaStartedLater());
   });
 
   test("purges cleanly", async () => {
