@@ -13,6 +13,8 @@ import { waitFor } from "./waiting.mjs";
 
 const run = promisify(execFile);
 const READER = new URL("./read_accessibility.py", import.meta.url).pathname;
+// Resolves after `ms` ms: a listener's wait.
+const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Each line typed, and what Orca must say of its answer, in this order: a
 // whole game, the shop, the download, the decoder and a reboot among it
@@ -105,7 +107,7 @@ export async function playWithOrca({ command, env, debugFile, readerAs = [] }, p
     await play();
   } finally {
     signal("SIGINT");
-    await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    await Promise.race([ended, listen(10000)]);
     signal("SIGKILL");
   }
   const text = debugText(debugFile);
@@ -124,7 +126,6 @@ const readBackAfter = (readBack) => PLAY.findIndex((line) => line.typed === read
  * FLAT_REVIEW), its keys, a line's time apart. Ends with shutdown typed.
  */
 export async function playByEar(session, { readBack, pace = 4000, settle = 8000 } = {}) {
-  const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   await listen(settle);
   for (const [n, { typed }] of PLAY.entries()) {
     await session.type(typed);
@@ -148,7 +149,6 @@ export async function playByEar(session, { readBack, pace = 4000, settle = 8000 
  * ms), PLAY's first command, and after its answer has been told, shutdown.
  */
 export async function playFirstCommand(session, { settle = 8000, pace = 3000 } = {}) {
-  const listen = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   await listen(settle);
   await session.type(PLAY[0].typed);
   await listen(pace);

@@ -61,7 +61,7 @@ describe("the package on Debian 13", { skip: !READY && `no Debian 13 tree at ${T
     later = await repackAsLater(staging, dirname(staging));
     await tree.prepare();
   });
-  after(() => rmSync(join(staging, ".."), { recursive: true, force: true }));
+  after(() => rmSync(dirname(staging), { recursive: true, force: true }));
 
   test("installs with apt, cleanly, and puts its AppArmor profile where AppArmor 4 reads it", async () => {
     const { stderr } = await tree.run("apt-get", "install", "-y", "-q", staging);

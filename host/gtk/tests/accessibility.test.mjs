@@ -152,7 +152,8 @@ describe("the game through the accessibility bus", () => {
   // start. Without WebKit's sandbox (where user namespaces are refused, as
   // on Ubuntu 24.04; root here turns it off as the engine's own variable
   // does) the page's events reach it; with the sandbox the engine's web
-  // process never hears of a reader that came later, whatever the game does.
+  // process never hears of a reader that came later, and the host tells it
+  // the view's focus instead (Orca 43 started later, screen-reader.test.mjs).
   test("tells a reader that begins to listen while the game runs where the focus is, once it has settled, and leaves the window called by its name", async () => {
     const game = session.launch({ NO_AT_BRIDGE: undefined, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" });
     await session.waitUntilInputReady(game);
